@@ -1,0 +1,70 @@
+#include "driver/brunavel.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Profiles step east by this many metres, whatever the input's spacing.
+constexpr std::int32_t kProfileStep = 30;
+
+}  // namespace
+
+brunavel::brunavel(int& exit_status_out_ref) : console(Console::standard()), exit_status_out(&exit_status_out_ref) {
+    Write_Banner();
+    ContainerFunction();
+}
+
+brunavel::brunavel(Detached, Console given_console) : console(std::move(given_console)), runs_dialogue(false) {}
+
+brunavel::~brunavel() {
+    infile1.close();
+    if (outfile1.is_open() && !outfile1.close()) {
+        console.error(std::string("brunavel: error writing '") + outfileBuffer + "': " +
+                      std::strerror(outfile1.error()) + "\n");
+        exit_status = 1;
+    }
+    if (raw_array != nullptr) {
+        de_allocate(raw_array, number_columns);
+        raw_array = nullptr;
+    }
+    if (runs_dialogue && !console_ended) {
+        console.write_line("Press any key to continue");
+        console.wait_key();
+        console.write_line("Done");
+    }
+    console.flush();
+    if (exit_status_out != nullptr) *exit_status_out = exit_status;
+}
+
+void brunavel::StopRun(std::string_view message) {
+    console.error(message);
+    exit_status = 1;
+    run_stopped = true;
+}
+
+void brunavel::ContainerFunction() {
+    elevation_divider = 1;
+    OpenForInput(infile1, infileBuffer);
+    if (run_stopped) return;
+    GetMicrodemData();
+    if (run_stopped) return;
+    OpenForOutput(outfile1, outfileBuffer);
+    if (run_stopped) return;
+
+    console.write("elevation_divider is:  " + std::to_string(elevation_divider));
+    WriteTypeAHeader(outfile1);
+    WriteTypeABody(number_rows, number_columns, basex_float, basey_float, min_elevation, max_elevation, datum);
+
+    column_index = 1;
+    number_elevation_values = number_rows;
+    // Once a write has failed nothing more reaches the file; the error is
+    // reported when it is closed.
+    for (int i = 0; i < number_columns && !outfile1.failed(); ++i) {
+        WriteTypeBRecord(column_index, number_elevation_values, static_cast<float>(basex_ut),
+                         static_cast<float>(basey_ut));
+        basex_ut += kProfileStep;
+        column_index = static_cast<std::int16_t>(column_index + 1);
+    }
+    WriteTypeCRecord();
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/console.h"
+#include "input/input_file.h"
+#include "output/output_file.h"
+
+// The converter. Constructing it performs the whole conversion: banner,
+// input question, reading the MicroDem file, output question, writing the
+// USGS DEM file. Destroying it closes both files, releases the grid and
+// runs the closing dialogue. Every step exchanges data through the members.
+//
+// Widths are those of the formats: int is 16-bit, long 32-bit, float IEEE
+// single precision.
+class brunavel {
+public:
+    typedef unsigned char BYTE;
+
+    // Runs the conversion on the process's console. The exit status of the
+    // run (0, or 1 when something failed) is stored in exit_status when the
+    // converter is destroyed.
+    explicit brunavel(int& exit_status);
+
+    // A converter in its constructed state that runs nothing, with a
+    // scripted console: for driving single steps from tests.
+    struct Detached {};
+    explicit brunavel(Detached, Console console = Console::scripted({}));
+
+    brunavel(const brunavel&) = delete;
+    brunavel& operator=(const brunavel&) = delete;
+    ~brunavel();
+
+    // The operations of the run.
+    void OpenForOutput(OutputFile& otherFile, char* outfileBuffer);
+    void OpenForInput(InputFile& someFile, char* somefileBuffer);
+    BYTE ReadOneByte(InputFile& someFile);
+    void WriteOneByte(OutputFile& someFile, BYTE someByte);
+    std::uint16_t BigEndian(BYTE low, BYTE high);
+    std::uint16_t LittleEndian(BYTE low, BYTE high);
+    void Write_Banner();
+    void allocate(std::int16_t** tempArray, std::int16_t rows, std::int16_t columns);
+    void de_allocate(std::int16_t** tempArray, std::int16_t rows);
+    void allocate2(std::uint16_t** tempArray, std::int16_t rows, std::int16_t columns);
+    void de_allocate2(std::uint16_t** tempArray, std::int16_t rows);
+    void WriteTypeAHeader(OutputFile& outfile1);
+    void ContainerFunction();
+    void strip(InputFile& someFile, std::int16_t bytes_to_strip);
+    std::int16_t GetInteger(InputFile& someFile);
+    std::int32_t ThreeByteLittleEndian(BYTE low, BYTE middle, BYTE high);
+    void setup_array(std::int16_t columns, std::int16_t ints_per_column);
+    void GetMicrodemData();
+    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float basex_float, float basey_float,
+                        std::int16_t min_elevation, std::int16_t max_elevation, const char* datum);
+    void WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values, float basex_ut,
+                          float basey_ut);
+    void WriteTypeCRecord();
+    void strip_text(InputFile& someFile);
+
+    // The two halves of GetMicrodemData: the header, then the grid.
+    void ReadMicrodemHeader();
+    void ReadMicrodemGrid();
+
+    // The state of the run.
+    std::int16_t** raw_array = nullptr;  // raw_array[i][j]: elevation j of column i
+    char infileBuffer[40] = {};
+    char outfileBuffer[40] = {};
+    std::int16_t number_rows = 0;  // elevations per column, and per profile
+    std::int16_t number_columns = 0;
+    std::int16_t max_elevation = 0;
+    std::int16_t min_elevation = 9000;
+    std::int16_t x_spacing = 0;
+    std::int16_t y_spacing = 0;
+    std::int16_t utm_zone = 0;
+    std::int16_t elevation_units_type = 0;
+    std::int16_t dem_used = 0;
+    std::int16_t spacing_units = 0;
+    std::int16_t row_index = 0;
+    std::int16_t column_index = 0;   // 1-based number of the profile being written
+    std::int32_t basex_ut = 0;       // easting of the origin; in the profile loop, of the next profile
+    std::int32_t basey_ut = 0;
+    char datum[5] = {};              // five header bytes, no terminator
+    std::int16_t integer = 0;        // the last value GetInteger assembled
+    std::int16_t number_elevation_values = 0;
+    unsigned char lowbyte = 0;
+    unsigned char middlebyte = 0;
+    unsigned char highbyte = 0;
+    unsigned char temp_storage = 0;
+    float basex_float = 0;
+    float basey_float = 0;
+    std::int16_t elevation_divider = 1;  // divides the header elevations of the Type A record
+
+    // The fixed texts of columns 1-162 and 529-544 of the Type A record.
+    struct DEM_Header {
+        char description[81];
+        char blanks1[81];
+        char L0000A0[17];
+        char L000210[17];
+    };
+
+    InputFile infile1;
+    OutputFile outfile1;
+
+    // The console, and how the run ends.
+    Console console;
+    int exit_status = 0;
+    bool run_stopped = false;       // a step could not go on: the rest of the run is left out
+    bool console_ended = false;     // no more console input: no closing dialogue
+    bool runs_dialogue = true;
+    int* exit_status_out = nullptr;
+
+private:
+    void StopRun(std::string_view message);
+    bool ReadAnswer(char* buffer);
+};

@@ -1,0 +1,114 @@
+#include <string>
+#include <string_view>
+
+#include "driver/brunavel.h"
+
+namespace {
+
+// A typed name: at most this many characters go into a 40-character buffer;
+// then at most kDiscardLength more, the line end included, are thrown away.
+constexpr std::size_t kNameLength = 39;
+constexpr std::size_t kDiscardLength = 100;
+
+constexpr std::string_view kTab = "\t";
+constexpr std::string_view kEightBlanks = "        ";
+
+struct BannerRow {
+    std::string_view indent;
+    std::string_view text;
+};
+
+// Each row is a box line of 49 characters; with tab stops every eight
+// columns both indentations put the box in the same columns.
+constexpr BannerRow kBanner[] = {
+    {kTab, "*************************************************"},
+    {kTab, "*                                               *"},
+    {kTab, "*           Welcome to BRUNAVEL.                *"},
+    {kTab, "*                                               *"},
+    {kTab, "*   brunavel: MicroDem DEM to USGS DEM          *"},
+    {kTab, "*   a converter by the brunavel project         *"},
+    {kTab, "*   version 1.0, 2026                           *"},
+    {kTab, "*                                               *"},
+    {kTab, "*   The program accepts as input MicroDem DEM   *"},
+    {kTab, "*   files and converts them to                  *"},
+    {kEightBlanks, "*   USGS native DEM files.                      *"},
+    {kEightBlanks, "*   Input files should be of the                *"},
+    {kTab, "*   form: '<inputfile>.dem'.                    *"},
+    {kEightBlanks, "*   Follow the prompts                          *"},
+    {kEightBlanks, "*   to create the output USGS .dem file.        *"},
+    {kTab, "*                                               *"},
+    {kTab, "*   Note:  The MicroDem native DEM file does    *"},
+    {kTab, "*   not preserve most of the USGS native DEM    *"},
+    {kTab, "*   metadata.  As a result, this data is        *"},
+    {kTab, "*   missing from the output file.  Examine the  *"},
+    {kTab, "*   output file carefully.  See Readme.txt      *"},
+    {kTab, "*   file for list of preserved metadata.        *"},
+    {kTab, "*                                               *"},
+    {kTab, "*************************************************"},
+};
+
+constexpr bool banner_rows_are_boxed() {
+    for (const BannerRow& row : kBanner) {
+        if (row.text.size() != 49 || row.text.front() != '*' || row.text.back() != '*') return false;
+    }
+    return true;
+}
+static_assert(std::size(kBanner) == 24 && banner_rows_are_boxed());
+
+// The same failure message for both questions; the name as held, with no blank around it.
+void write_open_failure(Console& console, const char* name) {
+    console.write(std::string("**Cannot open") + name + "**\n");
+    console.write("Please try again.\n\n");
+}
+
+}  // namespace
+
+void brunavel::Write_Banner() {
+    for (const BannerRow& row : kBanner) {
+        console.write(row.indent);
+        console.write_line(row.text);
+    }
+    console.write_line("");
+    console.write_line("  Press any key to continue");
+    console.wait_key();
+}
+
+// Reads one answer into buffer. False when the console has no more input:
+// the run then ends, since every later question would be asked in vain.
+bool brunavel::ReadAnswer(char* buffer) {
+    if (!console.read_line(buffer, kNameLength)) {
+        console_ended = true;
+        return false;
+    }
+    console.discard_line(kDiscardLength);
+    return true;
+}
+
+void brunavel::OpenForInput(InputFile& someFile, char* somefileBuffer) {
+    for (;;) {
+        console.write("\n\nInput the Microdem Dem file name.\n\n");
+        console.write("\nThe correct file will look like '<filename>.dem'\n");
+        console.write("Please type in the complete file name including the directory path\n");
+        console.write("for example: c:\\inputfile.dem\n\n");
+        if (!ReadAnswer(somefileBuffer)) {
+            StopRun("brunavel: console input ended before an input file was named; nothing was converted\n");
+            return;
+        }
+        if (someFile.open(somefileBuffer)) return;
+        write_open_failure(console, somefileBuffer);
+    }
+}
+
+void brunavel::OpenForOutput(OutputFile& otherFile, char* outfileBuffer) {
+    for (;;) {
+        console.write("\n\nInput the name of the output DEM file\n\n");
+        console.write("Please type in the complete file name including the directory path\n");
+        console.write("for example: a:\\outfile.dem\n\n");
+        if (!ReadAnswer(outfileBuffer)) {
+            StopRun("brunavel: console input ended before an output file was named; nothing was written\n");
+            return;
+        }
+        if (otherFile.open(outfileBuffer)) return;
+        write_open_failure(console, outfileBuffer);
+    }
+}

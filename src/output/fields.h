@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "output/output_file.h"
+
+// The field kinds of the USGS DEM records. Integers are decimal and
+// right-aligned; reals are in scientific notation with a lower-case e,
+// formatted from the exact binary value; a value longer than its field is
+// written whole, never cut.
+namespace usgs {
+
+constexpr std::size_t kIntegerWidth = 6;
+constexpr std::size_t kWideRealWidth = 24;
+constexpr int kWideRealPrecision = 15;
+constexpr std::size_t kNarrowRealWidth = 12;
+constexpr int kNarrowRealPrecision = 6;
+constexpr std::string_view kRecordEnd = "\r\n";
+
+// The characters of each kind, for the writers below and for tests.
+std::string integer_field(std::int32_t value);
+std::string real_field(double value, std::size_t width, int precision);
+inline std::string wide_real_field(double value) {
+    return real_field(value, kWideRealWidth, kWideRealPrecision);
+}
+inline std::string narrow_real_field(double value) {
+    return real_field(value, kNarrowRealWidth, kNarrowRealPrecision);
+}
+
+// Fixed text and blank runs.
+inline void put_text(OutputFile& out, std::string_view text) { out.write(text); }
+inline void put_blanks(OutputFile& out, std::size_t count) {
+    std::memset(out.reserve(count), ' ', count);
+    out.commit(count);
+}
+inline void put_char(OutputFile& out, char c) { out.put(c); }
+inline void put_record_end(OutputFile& out) { out.write(kRecordEnd); }
+
+void put_integer(OutputFile& out, std::int32_t value);
+inline void put_wide_real(OutputFile& out, double value) { out.write(wide_real_field(value)); }
+inline void put_narrow_real(OutputFile& out, double value) { out.write(narrow_real_field(value)); }
+
+// Every 16-bit value fills exactly six columns, so elevations are copied
+// from a table of the fields of all 65,536 values, -32768 first.
+constexpr std::size_t kInt16Values = 1 << 16;
+extern const std::array<char, kInt16Values * kIntegerWidth> kElevationFields;
+
+inline char* format_elevation(char* dst, std::int16_t value) {
+    std::size_t index = static_cast<std::size_t>(value + 32768) * kIntegerWidth;
+    std::memcpy(dst, kElevationFields.data() + index, kIntegerWidth);
+    return dst + kIntegerWidth;
+}
+
+}  // namespace usgs

@@ -1,0 +1,110 @@
+// The Type A record, the file header: 1024 columns and a record end. Most
+// of it is fixed codes and blanks; the MicroDem header supplies the zone,
+// the origin, the spacings, the counts, the elevation range and the datum.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "driver/brunavel.h"
+#include "output/fields.h"
+
+namespace {
+
+constexpr int kProjectionParameters = 15;
+constexpr std::string_view kSixteenBlanks = "                ";
+constexpr int kTrailingBlankRuns = 8;
+// Columns 881-896: vertical datum 4, then horizontal datum 1 (NAD 27) or 4 (NAD 83).
+constexpr std::string_view kDatumNad27 = "         4 1    ";
+constexpr std::string_view kDatumNad83 = "         4 4    ";
+constexpr char kNad27Mark = 'C';  // the fifth datum byte of a NAD 27 grid
+
+template <std::size_t N>
+void set_text(char (&buffer)[N], std::string_view text) {
+    std::size_t n = text.copy(buffer, N - 1);
+    buffer[n] = '\0';
+}
+
+// The console shows reals in general notation with six significant digits.
+std::string console_real(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+// Count times spacing plus the origin, rounded once to single precision.
+float far_corner(std::int16_t spacing, std::int16_t count, float origin) {
+    return static_cast<float>(static_cast<double>(spacing) * count + static_cast<double>(origin));
+}
+
+}  // namespace
+
+void brunavel::WriteTypeAHeader(OutputFile& outfile1) {
+    DEM_Header Header;
+    set_text(Header.description,
+             "MicroDem to USGS DEM Conversion by brunavel                                     ");
+    set_text(Header.blanks1,
+             "                                                                     1     1    ");
+    set_text(Header.L0000A0, " 1");
+    set_text(Header.L000210, "     2     2    ");
+
+    usgs::put_text(outfile1, Header.description);  // 1-80 name and description
+    usgs::put_text(outfile1, Header.blanks1);      // 81-144 blank; 145-150 level code 1; 151-156 pattern 1 (regular)
+    usgs::put_text(outfile1, Header.L0000A0);      // 157-162 reference system 1 (UTM)
+    usgs::put_integer(outfile1, utm_zone);         // 163-168 zone
+    for (int i = 0; i < kProjectionParameters; ++i) {
+        usgs::put_wide_real(outfile1, 0.0);  // 169-528 projection parameters, all zero
+    }
+    usgs::put_text(outfile1, Header.L000210);  // 529-534 ground unit 2 (metres); 535-540 elevation unit 2; 541-544
+}
+
+void brunavel::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float basex_float, float basey_float,
+                              std::int16_t min_elevation, std::int16_t max_elevation, const char* datum) {
+    float sw_cornerx = basex_float;
+    float sw_cornery = basey_float;
+    float nw_cornerx = basex_float;
+    float nw_cornery = far_corner(y_spacing, nrows, basey_float);
+    float ne_cornerx = far_corner(x_spacing, ncols, basex_float);
+    float ne_cornery = far_corner(y_spacing, nrows, basey_float);
+    float se_cornerx = far_corner(x_spacing, ncols, basex_float);
+    float se_cornery = basey_float;
+
+    // 541-546 sides of the coverage polygon: 4
+    usgs::put_char(outfile1, ' ');
+    usgs::put_char(outfile1, '4');
+    // 547-738 corners: south-west, north-west, north-east, south-east; x before y
+    for (float corner : {sw_cornerx, sw_cornery, nw_cornerx, nw_cornery, ne_cornerx, ne_cornery, se_cornerx,
+                         se_cornery}) {
+        usgs::put_wide_real(outfile1, corner);
+    }
+    std::int16_t min_quotient = static_cast<std::int16_t>(min_elevation / elevation_divider);
+    std::int16_t max_quotient = static_cast<std::int16_t>(max_elevation / elevation_divider);
+    usgs::put_wide_real(outfile1, static_cast<float>(min_quotient));  // 739-762 minimum elevation
+    usgs::put_wide_real(outfile1, static_cast<float>(max_quotient));  // 763-786 maximum elevation
+
+    console.write("\n");
+    console.write("swx is:  " + console_real(sw_cornerx) + "\n");
+    console.write("swy is:  " + console_real(sw_cornery) + "\n\n");
+    console.write("nwx is:  " + console_real(nw_cornerx) + "\n");
+    console.write("nwy is:  " + console_real(nw_cornery) + "\n\n");
+    console.write("nex is:  " + console_real(ne_cornerx) + "\n");
+    console.write("ney is:  " + console_real(ne_cornery) + "\n\n");
+    console.write("sex is:  " + console_real(se_cornerx) + "\n");
+    console.write("sey is:  " + console_real(se_cornery) + "\n\n");
+    console.write("min_elevation is:  " + std::to_string(min_quotient) + "\n");
+    console.write("max_elevation is:  " + std::to_string(max_quotient) + "\n\n");
+
+    usgs::put_wide_real(outfile1, 0.0);                               // 787-810 rotation angle
+    usgs::put_integer(outfile1, 0);                                   // 811-816 accuracy code
+    usgs::put_narrow_real(outfile1, static_cast<float>(x_spacing));  // 817-828 resolution in x
+    usgs::put_narrow_real(outfile1, static_cast<float>(y_spacing));  // 829-840 resolution in y
+    usgs::put_narrow_real(outfile1, 1.0);                            // 841-852 resolution in z
+    usgs::put_integer(outfile1, 1);                                   // 853-858 rows of profiles
+    usgs::put_integer(outfile1, ncols);                               // 859-864 columns of profiles
+    usgs::put_text(outfile1, kSixteenBlanks);                         // 865-880
+    usgs::put_text(outfile1, datum[4] == kNad27Mark ? kDatumNad27 : kDatumNad83);  // 881-896
+    for (int i = 0; i < kTrailingBlankRuns; ++i) {
+        usgs::put_text(outfile1, kSixteenBlanks);  // 897-1024
+    }
+    usgs::put_record_end(outfile1);
+}

@@ -1,0 +1,92 @@
+// The Type B record: one profile, that is one grid column, laid out in
+// blocks of 1024 columns each closed by a record end. The first block holds
+// the nine header fields and up to 146 elevations, every later block up to
+// 170; places left in the last block are groups of six blanks.
+//
+// Voids are values above 30000 or equal to -9999. Those before the first and
+// after the last other value are left out (the profile then starts further
+// north); those between are written as -32767, the USGS void value, so that
+// every elevation keeps its place in the profile.
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "driver/brunavel.h"
+#include "output/fields.h"
+
+namespace {
+
+constexpr std::int16_t kVoidThreshold = 30000;  // values above it are voids
+constexpr std::int16_t kVoidMarker = -9999;     // the grid's own void value
+constexpr std::int16_t kUsgsVoid = -32767;      // a void between two elevations, as written
+constexpr std::int32_t kNoMinimum = 32767;
+constexpr std::int32_t kMaximumBound = 9000;    // the maximum is taken from values below it
+
+constexpr std::size_t kFirstBlockValues = 146;  // columns 145-1020 of the first block
+constexpr std::size_t kLaterBlockValues = 170;  // columns 1-1020 of every later block
+constexpr std::string_view kBlockEnd = "    \r\n";  // filler 1021-1024, then the record end
+
+bool is_void(std::int16_t value) { return value > kVoidThreshold || value == kVoidMarker; }
+
+}  // namespace
+
+void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values, float basex_ut,
+                                float basey_ut) {
+    std::int16_t* column = raw_array[column_index - 1];
+    std::size_t count = number_elevation_values > 0 ? static_cast<std::size_t>(number_elevation_values) : 0;
+
+    // One pass marks the voids in the grid, finds the first and last
+    // elevation, and the minimum and maximum over the elevations.
+    std::size_t first = count;
+    std::size_t last = 0;
+    std::int32_t min = kNoMinimum;
+    std::int32_t max = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        if (column[j] > kVoidThreshold) column[j] = kVoidMarker;
+        std::int16_t value = column[j];
+        if (is_void(value)) continue;
+        if (first == count) first = j;
+        last = j;
+        if (value < min) min = value;
+        if (value > max && value < kMaximumBound) max = value;
+    }
+    std::size_t written = first < count ? last - first + 1 : 0;
+    // Each void left out at the start moves the first elevation north by one spacing.
+    float first_y = first == 0 || written == 0
+                        ? basey_ut
+                        : static_cast<float>(this->basey_ut + static_cast<std::int32_t>(first) * y_spacing);
+
+    usgs::put_integer(outfile1, 1);                                  // 1-6 row of the profile
+    usgs::put_integer(outfile1, column_index);                       // 7-12 column of the profile
+    usgs::put_integer(outfile1, static_cast<std::int32_t>(written));  // 13-18 m, elevations in the profile
+    usgs::put_integer(outfile1, 1);                                  // 19-24 n, columns in the profile
+    usgs::put_wide_real(outfile1, basex_ut);                         // 25-48 x of the first elevation
+    usgs::put_wide_real(outfile1, first_y);                          // 49-72 y of the first elevation
+    usgs::put_wide_real(outfile1, 0.0);                              // 73-96 elevation of the local datum
+    usgs::put_wide_real(outfile1, min);                              // 97-120 minimum
+    usgs::put_wide_real(outfile1, max);                              // 121-144 maximum
+
+    // 145-1024 of the first block, then every later block.
+    std::size_t later_blocks =
+        written > kFirstBlockValues ? (written - kFirstBlockValues + kLaterBlockValues - 1) / kLaterBlockValues : 0;
+    std::size_t size = (kFirstBlockValues + later_blocks * kLaterBlockValues) * usgs::kIntegerWidth +
+                       (1 + later_blocks) * kBlockEnd.size();
+    char* p = outfile1.reserve(size);
+    const std::int16_t* next = column + first;
+    std::size_t left = written;
+    std::size_t places = kFirstBlockValues;
+    do {
+        std::size_t take = std::min(places, left);
+        for (const std::int16_t* end = next + take; next != end; ++next) {
+            p = usgs::format_elevation(p, *next == kVoidMarker ? kUsgsVoid : *next);
+        }
+        std::size_t blank = (places - take) * usgs::kIntegerWidth;
+        std::memset(p, ' ', blank);
+        p += blank;
+        p = std::copy(kBlockEnd.begin(), kBlockEnd.end(), p);
+        left -= take;
+        places = kLaterBlockValues;
+    } while (left > 0);
+    outfile1.commit(size);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes MicroDem native DEM files: a text prefix, the 133-byte header body
+// and the grid of signed 16-bit little-endian elevations, column by column.
+namespace microdem {
+
+constexpr std::size_t kHeaderBodySize = 133;
+
+struct Header {
+    // One byte of any value, text up to the first '*' after it, three more bytes.
+    std::string prefix = std::string("MicroDem*") + '\0' + '\0' + '\0';
+    std::uint8_t signature = 13;
+    std::int16_t columns = 0;
+    std::int16_t rows = 0;
+    std::int16_t max_elevation = 0;
+    std::int16_t min_elevation = 0;
+    std::uint8_t x_spacing = 30;
+    std::uint8_t y_spacing = 30;
+    std::uint32_t basex = 0;  // 24 bits
+    std::uint32_t basey = 0;  // 24 bits
+    std::uint8_t elevation_units = 0;
+    std::uint8_t utm_zone = 0;
+    std::uint8_t dem_used = 0;
+    std::uint8_t spacing_units = 0;
+    std::array<char, 5> datum = {'W', 'G', 'S', '8', '4'};
+};
+
+// The prefix and the header body.
+std::vector<std::uint8_t> header_bytes(const Header& header);
+
+void append_int16(std::vector<std::uint8_t>& bytes, std::int16_t value);
+
+// A whole file: elevations column after column, columns × rows of them.
+std::vector<std::uint8_t> file_bytes(const Header& header, const std::vector<std::int16_t>& elevations);
+
+// Writes bytes to path; false on any failure.
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// A smooth synthetic terrain with a few voids (values above 30000 and
+// -9999) at the start, in the middle and at the end of some columns.
+class Terrain {
+public:
+    explicit Terrain(int rows);
+    std::int16_t at(int column, int row) const;
+    void append_column(std::vector<std::uint8_t>& bytes, int column) const;
+
+private:
+    std::int16_t value(int column, double east_west, int row) const;
+
+    int rows_;
+    std::vector<double> north_south_;  // per row
+    std::vector<double> slope_;        // per row
+};
+
+}  // namespace microdem
