@@ -1,0 +1,240 @@
+// The real binary, run as a user runs it: a scripted standard input, a
+// fresh directory, the whole console transcript and the whole output file
+// compared with what they must be.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "microdem_writer.h"
+#include "support/run.h"
+#include "support/transcript.h"
+#include "support/usgs_compare.h"
+
+namespace {
+
+using testing_support::blanks;
+using testing_support::RunResult;
+using testing_support::SameBytes;
+using testing_support::TempDir;
+
+// Three columns of two elevations, origin (120, 240), 30 m spacing, feet
+// (divider 3), zone 18, NAD 27. Column 1 ends with a void, column 2 starts
+// with one, column 3 holds the extremes.
+microdem::Header three_by_two_header() {
+    microdem::Header h;
+    h.columns = 3;
+    h.rows = 2;
+    h.max_elevation = 400;
+    h.min_elevation = -7;
+    h.basex = 120;
+    h.basey = 240;
+    h.elevation_units = 1;
+    h.utm_zone = 18;
+    h.datum = {'x', 'x', 'x', 'x', 'C'};
+    return h;
+}
+
+std::vector<std::uint8_t> three_by_two() {
+    return microdem::file_bytes(three_by_two_header(), {120, 32767, -9999, 95, 9000, -32768});
+}
+
+const std::string kHeaderEcho =
+    "number_columns is:  3\n"
+    "number_rows is:  2\n"
+    "basex_ut is:  120\n"
+    "basey_ut is:  240\n"
+    "\n"
+    "elevation_units_type is:  1\n"
+    "spacing_units is:  0\n";
+
+const std::string kCornerEcho =
+    "elevation_divider is:  3\n"
+    "swx is:  120\nswy is:  240\n\n"
+    "nwx is:  120\nnwy is:  300\n\n"
+    "nex is:  210\nney is:  300\n\n"
+    "sex is:  210\nsey is:  240\n\n"
+    "min_elevation is:  -2\nmax_elevation is:  133\n\n";
+
+std::string real24(const char* digits) { return blanks(24 - std::string(digits).size()) + digits; }
+
+// The USGS file that three_by_two() must give, field by field.
+std::string three_by_two_usgs() {
+    std::string zero = real24("0.000000000000000e+00");
+    std::string a = "MicroDem to USGS DEM Conversion by brunavel" + blanks(37) + blanks(64) + "     1     1    " +
+                    " 1" + "    18";
+    for (int i = 0; i < 15; ++i) a += zero;
+    a += "     2     2    " " 4";
+    a += real24("1.200000000000000e+02") + real24("2.400000000000000e+02");  // south-west
+    a += real24("1.200000000000000e+02") + real24("3.000000000000000e+02");  // north-west
+    a += real24("2.100000000000000e+02") + real24("3.000000000000000e+02");  // north-east
+    a += real24("2.100000000000000e+02") + real24("2.400000000000000e+02");  // south-east
+    a += real24("-2.000000000000000e+00") + real24("1.330000000000000e+02");  // -7 / 3, 400 / 3
+    a += zero + "     0" + "3.000000e+01" + "3.000000e+01" + "1.000000e+00" + "     1     3";
+    a += blanks(16) + "         4 1    " + blanks(128) + "\r\n";
+
+    auto profile = [&](const char* ids, const char* x, const char* y, const char* min, const char* max,
+                       const std::string& values, std::size_t count) {
+        return std::string(ids) + real24(x) + real24(y) + zero + real24(min) + real24(max) + values +
+               blanks((146 - count) * 6) + "    \r\n";
+    };
+    std::string b = profile("     1     1     1     1", "1.200000000000000e+02", "2.400000000000000e+02",
+                            "1.200000000000000e+02", "1.200000000000000e+02", "   120", 1);
+    b += profile("     1     2     1     1", "1.500000000000000e+02", "2.700000000000000e+02",  // one void at the start
+                 "9.500000000000000e+01", "9.500000000000000e+01", "    95", 1);
+    b += profile("     1     3     2     1", "1.800000000000000e+02", "2.400000000000000e+02",
+                 "-3.276800000000000e+04", "0.000000000000000e+00", "  9000-32768", 2);
+    std::string c;
+    for (int i = 0; i < 10; ++i) c += "     0";
+    return a + b + c;
+}
+
+std::string full_transcript(const std::string& input_part, const std::string& output_part) {
+    return transcript::banner() + input_part + kHeaderEcho + output_part + kCornerEcho + transcript::closing();
+}
+
+std::string input_asked(int failures_before, const std::string& failed_name = "") {
+    std::string s;
+    for (int i = 0; i < failures_before; ++i) s += transcript::input_question() + transcript::cannot_open(failed_name);
+    return s + transcript::input_question();
+}
+
+std::string output_asked(int failures_before, const std::string& failed_name = "") {
+    std::string s;
+    for (int i = 0; i < failures_before; ++i) s += transcript::output_question() + transcript::cannot_open(failed_name);
+    return s + transcript::output_question();
+}
+
+const std::string kName39(39, 'n');
+
+struct DialogueCase {
+    const char* what;
+    std::string input_name;  // the fixture is written under this name
+    std::string script;
+    std::string input_part;
+    std::string output_part;
+};
+
+const std::vector<DialogueCase>& dialogue_cases() {
+    static const std::vector<DialogueCase> cases = {
+        {"two names", "in.dem", "in.dem\nout.dem\n", input_asked(0), output_asked(0)},
+        {"Enter at both key waits", "in.dem", "\nin.dem\nout.dem\n\n", input_asked(0), output_asked(0)},
+        {"empty answer", "in.dem", "\n\nin.dem\nout.dem\n", input_asked(1), output_asked(0)},
+        {"missing file, then a good one", "in.dem", "missing.dem\nin.dem\nout.dem\n", input_asked(1, "missing.dem"),
+         output_asked(0)},
+        {"leading blanks are part of the name", " in.dem", " in.dem\nout.dem\n", input_asked(0), output_asked(0)},
+        {"a 39-character name", kName39, kName39 + "\nout.dem\n", input_asked(0), output_asked(0)},
+        {"a 50-character line: the rest is discarded", kName39, kName39 + "xxxxxxxxxxx\nout.dem\n", input_asked(0),
+         output_asked(0)},
+        {"a 139-character line: its line end is the next answer", kName39,
+         kName39 + std::string(100, 'x') + "\nout.dem\n", input_asked(0), output_asked(1)},
+        {"a longer line: what follows its 139th character is the next answer", kName39,
+         kName39 + std::string(100, 'x') + "nowhere/y\nout.dem\n", input_asked(0), output_asked(1, "nowhere/y")},
+        {"input name is a directory", "in.dem", "sub\nin.dem\nout.dem\n", input_asked(1, "sub"), output_asked(0)},
+        {"output in a missing directory", "in.dem", "in.dem\nnowhere/out.dem\nout.dem\n", input_asked(0),
+         output_asked(1, "nowhere/out.dem")},
+        {"output name is a directory", "in.dem", "in.dem\nsub\nout.dem\n", input_asked(0), output_asked(1, "sub")},
+        {"last line without a line end", "in.dem", "in.dem\nout.dem", input_asked(0), output_asked(0)},
+    };
+    return cases;
+}
+
+TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
+    for (const DialogueCase& c : dialogue_cases()) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write(c.input_name, three_by_two());
+        std::filesystem::create_directory(dir / "sub");
+        RunResult r = testing_support::run_brunavel(dir, c.script);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, full_transcript(c.input_part, c.output_part));
+        ASSERT_TRUE(dir.exists("out.dem"));
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+    }
+}
+
+TEST(EndToEnd, ExistingOutputFileIsEmptiedFirst) {
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    dir.write("out.dem", std::string(20000, 'Z'));
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+}
+
+TEST(EndToEnd, NewOutputFileIsReadableAndWritableLessTheUmask) {
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+    mode_t mask = umask(0);
+    umask(mask);
+    auto perms = std::filesystem::status(dir / "out.dem").permissions();
+    EXPECT_EQ(static_cast<mode_t>(perms), 0666 & ~mask);
+}
+
+TEST(EndToEnd, WrongSignatureIsReportedAndConverted) {
+    microdem::Header h = three_by_two_header();
+    h.signature = 10;
+    TempDir dir;
+    dir.write("in.dem", microdem::file_bytes(h, {120, 32767, -9999, 95, 9000, -32768}));
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, transcript::banner() + input_asked(0) + "Not a Microdem DEM file or serious error. \n" +
+                         kHeaderEcho + output_asked(0) + kCornerEcho + transcript::closing());
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+}
+
+TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
+    struct Case {
+        std::string script;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"", transcript::banner() + input_asked(0),
+         "brunavel: console input ended before an input file was named; nothing was converted\n"},
+        {"missing.dem\n", transcript::banner() + input_asked(1, "missing.dem"),
+         "brunavel: console input ended before an input file was named; nothing was converted\n"},
+        {"in.dem\n", transcript::banner() + input_asked(0) + kHeaderEcho + output_asked(0),
+         "brunavel: console input ended before an output file was named; nothing was written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TempDir dir;
+        dir.write("in.dem", three_by_two());
+        RunResult r = testing_support::run_brunavel(dir, c.script, {.timeout_seconds = 10, .address_space_bytes = {}});
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
+    }
+}
+
+TEST(EndToEnd, TruncatedInputIsConvertedAndWarned) {
+    std::vector<std::uint8_t> bytes = three_by_two();
+    bytes.resize(bytes.size() - 3);  // the last value and a half
+    TempDir dir;
+    dir.write("in.dem", bytes);
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "brunavel: warning: the input file 'in.dem' ends 3 bytes early; the missing bytes were read as 0xFF\n");
+    EXPECT_EQ(r.out, full_transcript(input_asked(0), output_asked(0)));
+    // Column 3 held 9000 (0x28 0x23) and -32768: the first is now 0x28 - 256, the second -1.
+    std::string usgs = dir.read("out.dem");
+    EXPECT_EQ(usgs.substr(3 * 1026 + 144, 12), "  -216    -1");
+}
+
+TEST(EndToEnd, FullDiskIsReportedAndTheDialogueStillCloses) {
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\n/dev/full\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "brunavel: error writing '/dev/full': No space left on device\n");
+    EXPECT_EQ(r.out, full_transcript(input_asked(0), output_asked(0)));
+}
+
+}  // namespace

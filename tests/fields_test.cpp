@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/fields.h"
+
+namespace {
+
+struct RealCase {
+    double value;
+    const char* wide;    // 24 columns, 15 digits after the point
+    const char* narrow;  // 12 columns, 6 digits
+};
+
+// Padding is written out so that every blank is counted.
+const RealCase kRealCases[] = {
+    {0.0, "   0.000000000000000e+00", "0.000000e+00"},
+    {-0.0, "   0.000000000000000e+00", "0.000000e+00"},
+    {1.0, "   1.000000000000000e+00", "1.000000e+00"},
+    {30.0, "   3.000000000000000e+01", "3.000000e+01"},
+    {250.0, "   2.500000000000000e+02", "2.500000e+02"},
+    {0.5, "   5.000000000000000e-01", "5.000000e-01"},
+    {-12.5, "  -1.250000000000000e+01", "-1.250000e+01"},  // 13 columns: not cut
+    {static_cast<double>(0.1f), "   1.000000014901161e-01", "1.000000e-01"},  // the float's exact value
+    {static_cast<double>(16777217.0f), "   1.677721600000000e+07", "1.677722e+07"},
+    {-32768.0, "  -3.276800000000000e+04", "-3.276800e+04"},
+    {10.0 - 0x1p-22, "   9.999999761581421e+00", "1.000000e+01"},  // rounding carries into the exponent
+};
+
+TEST(RealFields, WorkedExamples) {
+    for (const RealCase& c : kRealCases) {
+        EXPECT_EQ(usgs::wide_real_field(c.value), c.wide) << c.value;
+        EXPECT_EQ(usgs::narrow_real_field(c.value), c.narrow) << c.value;
+    }
+}
+
+struct IntegerCase {
+    std::int32_t value;
+    const char* field;
+};
+
+const IntegerCase kIntegerCases[] = {
+    {0, "     0"},   {1, "     1"},        {250, "   250"},         {-7, "    -7"},
+    {32767, " 32767"}, {-32768, "-32768"}, {-32767, "-32767"}, {1234567, "1234567"},  // longer: not cut
+};
+
+TEST(IntegerFields, WorkedExamples) {
+    for (const IntegerCase& c : kIntegerCases) EXPECT_EQ(usgs::integer_field(c.value), c.field) << c.value;
+}
+
+// The elevation table must give what the general integer field gives, for
+// every 16-bit value.
+TEST(IntegerFields, ElevationTableMatchesIntegerFieldForEveryValue) {
+    for (int v = -32768; v <= 32767; ++v) {
+        char field[usgs::kIntegerWidth];
+        usgs::format_elevation(field, static_cast<std::int16_t>(v));
+        ASSERT_EQ(std::string(field, sizeof field), usgs::integer_field(v)) << v;
+    }
+}
+
+TEST(OutputFile, InMemoryKeepsBytesUnchangedAndAddsNothing) {
+    OutputFile out;
+    out.open_memory();
+    usgs::put_wide_real(out, 1.0);
+    usgs::put_text(out, "X");  // fixed text right after a real: no blanks in front
+    usgs::put_record_end(out);
+    usgs::put_char(out, '\n');
+    usgs::put_blanks(out, 3);
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(out.contents(), "   1.000000000000000e+00X\r\n\n   ");
+}
+
+}  // namespace

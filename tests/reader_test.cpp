@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/brunavel.h"
+#include "microdem_writer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Loaded {
+    explicit Loaded(Bytes given, const char* name = "in.dem") : bytes(std::move(given)) {
+        std::snprintf(converter.infileBuffer, sizeof converter.infileBuffer, "%s", name);
+        converter.infile1.open_memory(bytes.data(), bytes.size());
+        converter.GetMicrodemData();
+        converter.console.flush();
+    }
+    Bytes bytes;
+    brunavel converter{brunavel::Detached{}};
+    const std::string& echo() const { return converter.console.transcript(); }
+    const std::string& errors() const { return converter.console.errors(); }
+};
+
+microdem::Header three_by_two() {
+    microdem::Header h;
+    h.columns = 3;
+    h.rows = 2;
+    h.max_elevation = 812;
+    h.min_elevation = -7;
+    h.x_spacing = 30;
+    h.y_spacing = 200;  // 0xC8: a byte field is unsigned
+    h.basex = 123456;    // 0x40 0xE2 0x01
+    h.basey = 16777215;  // 0xFF 0xFF 0xFF
+    h.elevation_units = 1;
+    h.utm_zone = 18;
+    h.dem_used = 7;
+    h.spacing_units = 2;
+    h.datum = {'N', 'A', 'D', '2', 'C'};
+    return h;
+}
+
+const std::vector<std::int16_t> kSixValues = {11, 12, 21, 22, -9999, 32767};
+
+TEST(Reader, HeaderFieldsEchoAndGridOrder) {
+    Bytes bytes = microdem::file_bytes(three_by_two(), kSixValues);
+    bytes.push_back(0x5A);  // after the grid: never read
+    Loaded l(bytes);
+    const brunavel& c = l.converter;
+    EXPECT_EQ(l.echo(),
+              "number_columns is:  3\n"
+              "number_rows is:  2\n"
+              "basex_ut is:  123456\n"
+              "basey_ut is:  16777215\n"
+              "\n"
+              "elevation_units_type is:  1\n"
+              "spacing_units is:  2\n");
+    EXPECT_EQ(c.max_elevation, 812);
+    EXPECT_EQ(c.min_elevation, -7);
+    EXPECT_EQ(c.x_spacing, 30);
+    EXPECT_EQ(c.y_spacing, 200);
+    EXPECT_EQ(c.basex_float, 123456.0f);
+    EXPECT_EQ(c.basey_float, 16777215.0f);
+    EXPECT_EQ(c.elevation_divider, 3);
+    EXPECT_EQ(c.utm_zone, 18);
+    EXPECT_EQ(c.dem_used, 7);
+    EXPECT_EQ(std::string(c.datum, 5), "NAD2C");
+    ASSERT_NE(c.raw_array, nullptr);
+    EXPECT_EQ(c.raw_array[0][0], 11);
+    EXPECT_EQ(c.raw_array[0][1], 12);
+    EXPECT_EQ(c.raw_array[1][0], 21);
+    EXPECT_EQ(c.raw_array[1][1], 22);
+    EXPECT_EQ(c.raw_array[2][0], -9999);
+    EXPECT_EQ(c.raw_array[2][1], 32767);
+    EXPECT_EQ(l.errors(), "");
+    EXPECT_EQ(c.exit_status, 0);
+    EXPECT_EQ(l.converter.infile1.get(), 0x5A);
+}
+
+TEST(Reader, PrefixLengthDoesNotMoveTheFields) {
+    for (std::string prefix : {std::string("?*abc"), std::string("*ab*xyz"), std::string("MDEMx*\r\n\x1a")}) {
+        microdem::Header h = three_by_two();
+        h.prefix = prefix;
+        Loaded l(microdem::file_bytes(h, kSixValues));
+        EXPECT_EQ(l.converter.basex_ut, 123456) << prefix;
+        EXPECT_EQ(l.converter.raw_array[2][1], 32767) << prefix;
+        EXPECT_EQ(l.echo().find("Not a Microdem"), std::string::npos) << prefix;
+    }
+}
+
+TEST(Reader, WrongSignatureIsReportedAndReadingGoesOn) {
+    microdem::Header h = three_by_two();
+    h.signature = 10;
+    Loaded l(microdem::file_bytes(h, kSixValues));
+    EXPECT_EQ(l.echo().rfind("Not a Microdem DEM file or serious error. \nnumber_columns is:  3\n", 0), 0u);
+    EXPECT_EQ(l.converter.raw_array[2][1], 32767);
+    EXPECT_EQ(l.converter.exit_status, 0);
+}
+
+TEST(Reader, ElevationDividerByUnitCode) {
+    struct Case {
+        std::uint8_t units;
+        std::int16_t divider;
+    } cases[] = {{0, 1}, {1, 3}, {5, 10}, {2, 1}, {255, 1}};
+    for (const Case& c : cases) {
+        microdem::Header h = three_by_two();
+        h.elevation_units = c.units;
+        Loaded l(microdem::file_bytes(h, kSixValues));
+        EXPECT_EQ(l.converter.elevation_divider, c.divider) << int(c.units);
+    }
+}
+
+TEST(Reader, CountsOfZeroOrLessReadNoElevations) {
+    for (auto [columns, rows] : {std::pair{0, 5}, {4, 0}, {-3, 2}, {2, -32768}}) {
+        microdem::Header h = three_by_two();
+        h.columns = static_cast<std::int16_t>(columns);
+        h.rows = static_cast<std::int16_t>(rows);
+        Bytes bytes = microdem::header_bytes(h);
+        bytes.push_back(0x5A);
+        Loaded l(bytes);
+        EXPECT_EQ(l.converter.number_columns, columns);
+        EXPECT_EQ(l.converter.infile1.get(), 0x5A) << columns << " x " << rows;
+        EXPECT_EQ(l.errors(), "");
+    }
+}
+
+TEST(Reader, FileEndingInTheGridIsReadAsThePartSaysAndWarned) {
+    Bytes bytes = microdem::file_bytes(three_by_two(), kSixValues);
+    bytes.resize(bytes.size() - 5);  // 2.5 values missing
+    Loaded l(bytes, "short.dem");
+    const brunavel& c = l.converter;
+    EXPECT_EQ(c.raw_array[1][1], static_cast<std::int16_t>(bytes.back() - 256));
+    EXPECT_EQ(c.raw_array[2][0], -1);
+    EXPECT_EQ(c.raw_array[2][1], -1);
+    EXPECT_EQ(l.errors(),
+              "brunavel: warning: the input file 'short.dem' ends 5 bytes early; "
+              "the missing bytes were read as 0xFF\n");
+    EXPECT_EQ(c.exit_status, 1);
+    EXPECT_EQ(l.echo().find("Not a Microdem"), std::string::npos);
+}
+
+TEST(Reader, FileEndingInTheHeader) {
+    Bytes bytes = microdem::file_bytes(three_by_two(), kSixValues);
+    bytes.resize(12 + 40);  // the prefix, then 40 bytes of the body
+    Loaded l(bytes);
+    const brunavel& c = l.converter;
+    EXPECT_EQ(c.basex_ut, 123456);
+    EXPECT_EQ(c.basey_ut, 16777215);     // read in part as 0xFF
+    EXPECT_EQ(c.utm_zone, 255);
+    EXPECT_EQ(c.datum[0], '\xFF');
+    EXPECT_EQ(c.raw_array[2][1], -1);
+    // The rest of the body, and the whole grid of six values.
+    EXPECT_NE(l.errors().find("ends " + std::to_string((133 - 40) + 6 * 2) + " bytes early"), std::string::npos);
+}
+
+TEST(Reader, EmptyFile) {
+    Loaded l({});
+    EXPECT_EQ(l.echo(),
+              "Not a Microdem DEM file or serious error. \n"
+              "number_columns is:  -1\n"
+              "number_rows is:  -1\n"
+              "basex_ut is:  16777215\n"
+              "basey_ut is:  16777215\n"
+              "\n"
+              "elevation_units_type is:  255\n"
+              "spacing_units is:  255\n");
+    // One byte looked for but missing in the prefix search, three after it, the whole body.
+    EXPECT_NE(l.errors().find("ends 138 bytes early"), std::string::npos);
+}
+
+}  // namespace

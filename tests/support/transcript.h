@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+
+// What the console must show, piece by piece, written out as the user sees it.
+namespace transcript {
+
+inline std::string banner() {
+    return "\t*************************************************\n"
+           "\t*                                               *\n"
+           "\t*           Welcome to BRUNAVEL.                *\n"
+           "\t*                                               *\n"
+           "\t*   brunavel: MicroDem DEM to USGS DEM          *\n"
+           "\t*   a converter by the brunavel project         *\n"
+           "\t*   version 1.0, 2026                           *\n"
+           "\t*                                               *\n"
+           "\t*   The program accepts as input MicroDem DEM   *\n"
+           "\t*   files and converts them to                  *\n"
+           "        *   USGS native DEM files.                      *\n"
+           "        *   Input files should be of the                *\n"
+           "\t*   form: '<inputfile>.dem'.                    *\n"
+           "        *   Follow the prompts                          *\n"
+           "        *   to create the output USGS .dem file.        *\n"
+           "\t*                                               *\n"
+           "\t*   Note:  The MicroDem native DEM file does    *\n"
+           "\t*   not preserve most of the USGS native DEM    *\n"
+           "\t*   metadata.  As a result, this data is        *\n"
+           "\t*   missing from the output file.  Examine the  *\n"
+           "\t*   output file carefully.  See Readme.txt      *\n"
+           "\t*   file for list of preserved metadata.        *\n"
+           "\t*                                               *\n"
+           "\t*************************************************\n"
+           "\n"
+           "  Press any key to continue\n";
+}
+
+inline std::string input_question() {
+    return "\n\nInput the Microdem Dem file name.\n\n"
+           "\nThe correct file will look like '<filename>.dem'\n"
+           "Please type in the complete file name including the directory path\n"
+           "for example: c:\\inputfile.dem\n\n";
+}
+
+inline std::string output_question() {
+    return "\n\nInput the name of the output DEM file\n\n"
+           "Please type in the complete file name including the directory path\n"
+           "for example: a:\\outfile.dem\n\n";
+}
+
+inline std::string cannot_open(const std::string& name) { return "**Cannot open" + name + "**\nPlease try again.\n\n"; }
+
+inline std::string closing() { return "Press any key to continue\nDone\n"; }
+
+}  // namespace transcript
