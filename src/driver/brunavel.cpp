@@ -53,6 +53,10 @@ void brunavel::ContainerFunction() {
     if (run_stopped) return;
 
     console.write("elevation_divider is:  " + std::to_string(elevation_divider));
+    WriteUsgsRecords();
+}
+
+void brunavel::WriteUsgsRecords() {
     WriteTypeAHeader(outfile1);
     WriteTypeABody(number_rows, number_columns, basex_float, basey_float, min_elevation, max_elevation, datum);
 

@@ -61,6 +61,8 @@ public:
     // The two halves of GetMicrodemData: the header, then the grid.
     void ReadMicrodemHeader();
     void ReadMicrodemGrid();
+    // The records of the output file, Type A to Type C, as the run writes them.
+    void WriteUsgsRecords();
 
     // The state of the run.
     std::int16_t** raw_array = nullptr;  // raw_array[i][j]: elevation j of column i

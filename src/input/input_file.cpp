@@ -33,7 +33,7 @@ bool InputFile::open(const char* name) {
         ::close(fd);
         return false;
     }
-    if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBlockSize);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     fd_ = fd;
     return true;
 }

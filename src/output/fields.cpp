@@ -6,7 +6,7 @@ namespace usgs {
 
 namespace {
 
-constexpr std::array<char, kInt16Values * kIntegerWidth> make_elevation_fields() {
+std::array<char, kInt16Values * kIntegerWidth> make_elevation_fields() {
     std::array<char, kInt16Values * kIntegerWidth> table{};
     for (std::size_t i = 0; i < kInt16Values; ++i) {
         int value = static_cast<int>(i) - 32768;
@@ -25,7 +25,7 @@ constexpr std::array<char, kInt16Values * kIntegerWidth> make_elevation_fields()
 
 }  // namespace
 
-constexpr std::array<char, kInt16Values * kIntegerWidth> kElevationFields = make_elevation_fields();
+const std::array<char, kInt16Values * kIntegerWidth> kElevationFields = make_elevation_fields();
 
 std::string integer_field(std::int32_t value) {
     char text[16];

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 4 << 20;
+constexpr std::size_t kMemoryBufferSize = 64 << 10;  // grows as needed
 constexpr mode_t kCreateMode = 0666;  // less the umask
 
 }  // namespace
@@ -28,7 +29,7 @@ bool OutputFile::open(const char* name) {
     error_ = 0;
     used_ = 0;
     if (!buffer_) {
-        buffer_ = std::make_unique<char[]>(kBufferSize);
+        buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
         capacity_ = kBufferSize;
     }
     return true;
@@ -41,8 +42,8 @@ void OutputFile::open_memory() {
     used_ = 0;
     contents_.clear();
     if (!buffer_) {
-        buffer_ = std::make_unique<char[]>(kBufferSize);
-        capacity_ = kBufferSize;
+        buffer_ = std::make_unique_for_overwrite<char[]>(kMemoryBufferSize);
+        capacity_ = kMemoryBufferSize;
     }
 }
 
@@ -64,7 +65,7 @@ void OutputFile::make_room(std::size_t n) {
     drain();
     if (capacity_ < n) {
         capacity_ = std::max(n, 2 * capacity_);
-        buffer_ = std::make_unique<char[]>(capacity_);
+        buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
     }
 }
 
