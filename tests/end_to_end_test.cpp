@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "microdem_writer.h"
+#include "support/fixtures.h"
 #include "support/run.h"
 #include "support/transcript.h"
 #include "support/usgs_compare.h"
@@ -20,26 +21,8 @@ using testing_support::RunResult;
 using testing_support::SameBytes;
 using testing_support::TempDir;
 
-// Three columns of two elevations, origin (120, 240), 30 m spacing, feet
-// (divider 3), zone 18, NAD 27. Column 1 ends with a void, column 2 starts
-// with one, column 3 holds the extremes.
-microdem::Header three_by_two_header() {
-    microdem::Header h;
-    h.columns = 3;
-    h.rows = 2;
-    h.max_elevation = 400;
-    h.min_elevation = -7;
-    h.basex = 120;
-    h.basey = 240;
-    h.elevation_units = 1;
-    h.utm_zone = 18;
-    h.datum = {'x', 'x', 'x', 'x', 'C'};
-    return h;
-}
-
-std::vector<std::uint8_t> three_by_two() {
-    return microdem::file_bytes(three_by_two_header(), {120, 32767, -9999, 95, 9000, -32768});
-}
+using fixtures::three_by_two;
+using fixtures::three_by_two_header;
 
 const std::string kHeaderEcho =
     "number_columns is:  3\n"
@@ -179,7 +162,7 @@ TEST(EndToEnd, WrongSignatureIsReportedAndConverted) {
     microdem::Header h = three_by_two_header();
     h.signature = 10;
     TempDir dir;
-    dir.write("in.dem", microdem::file_bytes(h, {120, 32767, -9999, 95, 9000, -32768}));
+    dir.write("in.dem", microdem::file_bytes(h, fixtures::kThreeByTwoElevations));
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
