@@ -1,0 +1,179 @@
+// The converter on a real terminal, driven through tmux: the screen after
+// each step, key waits that do not echo, and Ctrl-C at a key wait leaving
+// the terminal in line mode with echo on.
+//
+// The pane runs the converter under a non-interactive sh, then `stty -a`:
+// an interactive shell would put the terminal right itself after a job
+// ended by a signal, and hide what the converter left behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/run.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+std::string run_command(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        std::size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
+        pclose(p);
+    }
+    return out;
+}
+
+bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string shell_quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Pane {
+public:
+    explicit Pane(const TempDir& dir) : socket_("brunavel-test-" + std::to_string(getpid())) {
+        // sh catches SIGINT so that Ctrl-C ends the converter alone; the
+        // converter starts with the default action, as a caught signal is
+        // not inherited.
+        std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(BRUNAVEL_BINARY) +
+                            "; echo EXIT=$?; stty -a; exec sleep 600";
+        tmux("new-session -d -s t -x 120 -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));
+    }
+    ~Pane() { tmux("kill-server"); }
+
+    void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
+    void type(const std::string& text) { tmux("send-keys -t t -l " + shell_quoted(text)); }
+
+    std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
+
+    // The screen once it shows text, or after ten seconds.
+    std::string wait_for(const std::string& text) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string s;
+        while ((s = screen()).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return s;
+    }
+
+private:
+    std::string tmux(const std::string& args) { return run_command("tmux -L " + socket_ + " " + args + " 2>&1"); }
+    std::string socket_;
+};
+
+std::vector<std::string> lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The line after the first line equal to `line`.
+std::string line_after(const std::string& screen, const std::string& line) {
+    std::vector<std::string> all = lines(screen);
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+        if (all[i] == line) return all[i + 1];
+    }
+    return "(no line '" + line + "')";
+}
+
+// Line mode and echo as `stty -a` shows them after the converter ended.
+void expect_terminal_restored(const std::string& screen) {
+    std::size_t exit_line = screen.find("EXIT=");
+    ASSERT_NE(exit_line, std::string::npos) << screen;
+    std::istringstream words(screen.substr(exit_line));
+    std::vector<std::string> flags;
+    for (std::string w; words >> w;) flags.push_back(w);
+    auto has = [&](const char* flag) { return std::find(flags.begin(), flags.end(), flag) != flags.end(); };
+    EXPECT_TRUE(has("icanon")) << screen;
+    EXPECT_TRUE(has("echo")) << screen;
+    EXPECT_FALSE(has("-icanon"));
+    EXPECT_FALSE(has("-echo"));
+}
+
+class Terminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux): the terminal tests did not run";
+        dir.write("in.dem", fixtures::three_by_two());
+    }
+    TempDir dir;
+};
+
+TEST_F(Terminal, WholeRunWithSilentKeyWaits) {
+    Pane pane(dir);
+    std::string s = pane.wait_for("  Press any key to continue");
+    EXPECT_NE(s.find("Welcome to BRUNAVEL."), std::string::npos);
+    EXPECT_EQ(s.find("Input the Microdem Dem file name."), std::string::npos);  // still waiting
+
+    pane.type("x");
+    s = pane.wait_for("for example: c:\\inputfile.dem");
+    EXPECT_EQ(line_after(s, "  Press any key to continue"), "");  // the key is not shown
+
+    pane.type("in.dem");
+    pane.keys("Enter");
+    s = pane.wait_for("for example: a:\\outfile.dem");
+    EXPECT_NE(s.find("in.dem\nnumber_columns is:  3\n"), std::string::npos);  // the typed name is echoed
+
+    pane.type("out.dem");
+    pane.keys("Enter");
+    s = pane.wait_for("max_elevation is:  133");
+    EXPECT_NE(s.find("elevation_divider is:  3\nswx is:  120\n"), std::string::npos);
+    EXPECT_EQ(s.find("Done"), std::string::npos);
+
+    pane.type("q");
+    s = pane.wait_for("EXIT=");
+    EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");  // no q before it
+    EXPECT_NE(s.find("EXIT=0"), std::string::npos);
+    expect_terminal_restored(s);
+
+    TempDir piped;
+    piped.write("in.dem", fixtures::three_by_two());
+    testing_support::run_brunavel(piped, "in.dem\nout.dem\n");
+    EXPECT_EQ(dir.read("out.dem"), piped.read("out.dem"));
+}
+
+TEST_F(Terminal, CtrlCAtTheBannerEndsAtOnceAndRestoresTheTerminal) {
+    Pane pane(dir);
+    pane.wait_for("  Press any key to continue");
+    pane.keys("C-c");
+    std::string s = pane.wait_for("EXIT=");
+    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;  // ended by SIGINT
+    EXPECT_EQ(s.find("Input the Microdem"), std::string::npos);
+    expect_terminal_restored(s);
+}
+
+TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
+    Pane pane(dir);
+    pane.wait_for("  Press any key to continue");
+    pane.keys("Enter");
+    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.type("in.dem");
+    pane.keys("Enter");
+    pane.wait_for("for example: a:\\outfile.dem");
+    pane.type("out.dem");
+    pane.keys("Enter");
+    pane.wait_for("max_elevation is:  133");
+    pane.keys("C-c");
+    std::string s = pane.wait_for("EXIT=");
+    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
+    EXPECT_EQ(s.find("Done"), std::string::npos);
+    expect_terminal_restored(s);
+    EXPECT_EQ(dir.read("out.dem").size(), 4 * 1026u + 60);
+}
+
+}  // namespace
