@@ -52,9 +52,9 @@ TEST(IntegerFields, WorkedExamples) {
 // every 16-bit value.
 TEST(IntegerFields, ElevationTableMatchesIntegerFieldForEveryValue) {
     for (int v = -32768; v <= 32767; ++v) {
-        char field[usgs::kIntegerWidth];
+        char field[usgs::kIntegerWidth + usgs::kElevationSlack];
         usgs::format_elevation(field, static_cast<std::int16_t>(v));
-        ASSERT_EQ(std::string(field, sizeof field), usgs::integer_field(v)) << v;
+        ASSERT_EQ(std::string(field, usgs::kIntegerWidth), usgs::integer_field(v)) << v;
     }
 }
 

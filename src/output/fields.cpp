@@ -6,8 +6,8 @@ namespace usgs {
 
 namespace {
 
-std::array<char, kInt16Values * kIntegerWidth> make_elevation_fields() {
-    std::array<char, kInt16Values * kIntegerWidth> table{};
+std::array<char, kInt16Values * kIntegerWidth + kElevationSlack> make_elevation_fields() {
+    std::array<char, kInt16Values * kIntegerWidth + kElevationSlack> table{};
     for (std::size_t i = 0; i < kInt16Values; ++i) {
         int value = static_cast<int>(i) - 32768;
         unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
@@ -25,7 +25,7 @@ std::array<char, kInt16Values * kIntegerWidth> make_elevation_fields() {
 
 }  // namespace
 
-const std::array<char, kInt16Values * kIntegerWidth> kElevationFields = make_elevation_fields();
+const std::array<char, kInt16Values * kIntegerWidth + kElevationSlack> kElevationFields = make_elevation_fields();
 
 std::string integer_field(std::int32_t value) {
     char text[16];

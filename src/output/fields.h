@@ -46,13 +46,17 @@ inline void put_wide_real(OutputFile& out, double value) { out.write(wide_real_f
 inline void put_narrow_real(OutputFile& out, double value) { out.write(narrow_real_field(value)); }
 
 // Every 16-bit value fills exactly six columns, so elevations are copied
-// from a table of the fields of all 65,536 values, -32768 first.
+// from a table of the fields of all 65,536 values, -32768 first. Two
+// spare bytes at its end let every field be copied as one 8-byte word.
 constexpr std::size_t kInt16Values = 1 << 16;
-extern const std::array<char, kInt16Values * kIntegerWidth> kElevationFields;
+constexpr std::size_t kElevationSlack = 2;
+extern const std::array<char, kInt16Values * kIntegerWidth + kElevationSlack> kElevationFields;
 
+// Writes the six columns of value at dst, and two bytes of no meaning after
+// them, which the next field overwrites: dst must have room for eight.
 inline char* format_elevation(char* dst, std::int16_t value) {
     std::size_t index = static_cast<std::size_t>(value + 32768) * kIntegerWidth;
-    std::memcpy(dst, kElevationFields.data() + index, kIntegerWidth);
+    std::memcpy(dst, kElevationFields.data() + index, kIntegerWidth + kElevationSlack);
     return dst + kIntegerWidth;
 }
 

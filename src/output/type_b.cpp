@@ -20,14 +20,12 @@ namespace {
 constexpr std::int16_t kVoidThreshold = 30000;  // values above it are voids
 constexpr std::int16_t kVoidMarker = -9999;     // the grid's own void value
 constexpr std::int16_t kUsgsVoid = -32767;      // a void between two elevations, as written
-constexpr std::int32_t kNoMinimum = 32767;
-constexpr std::int32_t kMaximumBound = 9000;    // the maximum is taken from values below it
+constexpr int kNoMinimum = 32767;
+constexpr int kMaximumBound = 9000;    // the maximum is taken from values below it
 
 constexpr std::size_t kFirstBlockValues = 146;  // columns 145-1020 of the first block
 constexpr std::size_t kLaterBlockValues = 170;  // columns 1-1020 of every later block
 constexpr std::string_view kBlockEnd = "    \r\n";  // filler 1021-1024, then the record end
-
-bool is_void(std::int16_t value) { return value > kVoidThreshold || value == kVoidMarker; }
 
 }  // namespace
 
@@ -36,22 +34,28 @@ void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     std::int16_t* column = raw_array[column_index - 1];
     std::size_t count = number_elevation_values > 0 ? static_cast<std::size_t>(number_elevation_values) : 0;
 
-    // One pass marks the voids in the grid, finds the first and last
-    // elevation, and the minimum and maximum over the elevations.
-    std::size_t first = count;
-    std::size_t last = 0;
-    std::int32_t min = kNoMinimum;
-    std::int32_t max = 0;
+    // Three passes, each simple enough to run on whole vectors. Voids above
+    // the threshold become the grid's own void value, in place; the minimum
+    // skips voids; the maximum is taken below its bound and never falls
+    // below 0.
     for (std::size_t j = 0; j < count; ++j) {
-        if (column[j] > kVoidThreshold) column[j] = kVoidMarker;
-        std::int16_t value = column[j];
-        if (is_void(value)) continue;
-        if (first == count) first = j;
-        last = j;
-        if (value < min) min = value;
-        if (value > max && value < kMaximumBound) max = value;
+        column[j] = column[j] > kVoidThreshold ? kVoidMarker : column[j];
     }
-    std::size_t written = first < count ? last - first + 1 : 0;
+    int min = kNoMinimum;
+    for (std::size_t j = 0; j < count; ++j) {
+        int value = column[j];
+        min = std::min(min, value == kVoidMarker ? kNoMinimum : value);
+    }
+    int max = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        int value = column[j];
+        max = std::max(max, value < kMaximumBound ? value : 0);
+    }
+    std::size_t first = 0;
+    while (first < count && column[first] == kVoidMarker) ++first;
+    std::size_t end = count;
+    while (end > first && column[end - 1] == kVoidMarker) --end;
+    std::size_t written = end - first;
     // Each void left out at the start moves the first elevation north by one spacing.
     float first_y = first == 0 || written == 0
                         ? basey_ut
@@ -72,7 +76,7 @@ void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         written > kFirstBlockValues ? (written - kFirstBlockValues + kLaterBlockValues - 1) / kLaterBlockValues : 0;
     std::size_t size = (kFirstBlockValues + later_blocks * kLaterBlockValues) * usgs::kIntegerWidth +
                        (1 + later_blocks) * kBlockEnd.size();
-    char* p = outfile1.reserve(size);
+    char* p = outfile1.reserve(size + usgs::kElevationSlack);
     const std::int16_t* next = column + first;
     std::size_t left = written;
     std::size_t places = kFirstBlockValues;
