@@ -211,6 +211,18 @@ TEST(EndToEnd, TruncatedInputIsConvertedAndWarned) {
     EXPECT_EQ(usgs.substr(3 * 1026 + 144, 12), "  -216    -1");
 }
 
+TEST(EndToEnd, ReadErrorIsReportedAndTheRestReadAsMissing) {
+    TempDir dir;
+    // Reading this process file at offset 0 fails with an I/O error.
+    RunResult r = testing_support::run_brunavel(dir, "/proc/self/mem\nout.dem\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "brunavel: warning: error reading '/proc/self/mem': Input/output error; "
+              "the rest of it was read as 0xFF bytes\n");
+    EXPECT_NE(r.out.find("Not a Microdem DEM file or serious error. \nnumber_columns is:  -1\n"), std::string::npos);
+    EXPECT_TRUE(dir.exists("out.dem"));
+}
+
 TEST(EndToEnd, FullDiskIsReportedAndTheDialogueStillCloses) {
     TempDir dir;
     dir.write("in.dem", three_by_two());
