@@ -23,7 +23,8 @@ struct Loaded {
     const std::string& errors() const { return converter.console.errors(); }
 };
 
-microdem::Header three_by_two() {
+// Header values chosen to show each decoding rule.
+microdem::Header decoding_header() {
     microdem::Header h;
     h.columns = 3;
     h.rows = 2;
@@ -44,7 +45,7 @@ microdem::Header three_by_two() {
 const std::vector<std::int16_t> kSixValues = {11, 12, 21, 22, -9999, 32767};
 
 TEST(Reader, HeaderFieldsEchoAndGridOrder) {
-    Bytes bytes = microdem::file_bytes(three_by_two(), kSixValues);
+    Bytes bytes = microdem::file_bytes(decoding_header(), kSixValues);
     bytes.push_back(0x5A);  // after the grid: never read
     Loaded l(bytes);
     const brunavel& c = l.converter;
@@ -80,7 +81,7 @@ TEST(Reader, HeaderFieldsEchoAndGridOrder) {
 
 TEST(Reader, PrefixLengthDoesNotMoveTheFields) {
     for (std::string prefix : {std::string("?*abc"), std::string("*ab*xyz"), std::string("MDEMx*\r\n\x1a")}) {
-        microdem::Header h = three_by_two();
+        microdem::Header h = decoding_header();
         h.prefix = prefix;
         Loaded l(microdem::file_bytes(h, kSixValues));
         EXPECT_EQ(l.converter.basex_ut, 123456) << prefix;
@@ -90,7 +91,7 @@ TEST(Reader, PrefixLengthDoesNotMoveTheFields) {
 }
 
 TEST(Reader, WrongSignatureIsReportedAndReadingGoesOn) {
-    microdem::Header h = three_by_two();
+    microdem::Header h = decoding_header();
     h.signature = 10;
     Loaded l(microdem::file_bytes(h, kSixValues));
     EXPECT_EQ(l.echo().rfind("Not a Microdem DEM file or serious error. \nnumber_columns is:  3\n", 0), 0u);
@@ -104,7 +105,7 @@ TEST(Reader, ElevationDividerByUnitCode) {
         std::int16_t divider;
     } cases[] = {{0, 1}, {1, 3}, {5, 10}, {2, 1}, {255, 1}};
     for (const Case& c : cases) {
-        microdem::Header h = three_by_two();
+        microdem::Header h = decoding_header();
         h.elevation_units = c.units;
         Loaded l(microdem::file_bytes(h, kSixValues));
         EXPECT_EQ(l.converter.elevation_divider, c.divider) << int(c.units);
@@ -113,7 +114,7 @@ TEST(Reader, ElevationDividerByUnitCode) {
 
 TEST(Reader, CountsOfZeroOrLessReadNoElevations) {
     for (auto [columns, rows] : {std::pair{0, 5}, {4, 0}, {-3, 2}, {2, -32768}}) {
-        microdem::Header h = three_by_two();
+        microdem::Header h = decoding_header();
         h.columns = static_cast<std::int16_t>(columns);
         h.rows = static_cast<std::int16_t>(rows);
         Bytes bytes = microdem::header_bytes(h);
@@ -126,7 +127,7 @@ TEST(Reader, CountsOfZeroOrLessReadNoElevations) {
 }
 
 TEST(Reader, FileEndingInTheGridIsReadAsThePartSaysAndWarned) {
-    Bytes bytes = microdem::file_bytes(three_by_two(), kSixValues);
+    Bytes bytes = microdem::file_bytes(decoding_header(), kSixValues);
     bytes.resize(bytes.size() - 5);  // 2.5 values missing
     Loaded l(bytes, "short.dem");
     const brunavel& c = l.converter;
@@ -141,7 +142,7 @@ TEST(Reader, FileEndingInTheGridIsReadAsThePartSaysAndWarned) {
 }
 
 TEST(Reader, FileEndingInTheHeader) {
-    Bytes bytes = microdem::file_bytes(three_by_two(), kSixValues);
+    Bytes bytes = microdem::file_bytes(decoding_header(), kSixValues);
     bytes.resize(12 + 40);  // the prefix, then 40 bytes of the body
     Loaded l(bytes);
     const brunavel& c = l.converter;

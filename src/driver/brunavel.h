@@ -114,5 +114,6 @@ public:
 
 private:
     void StopRun(std::string_view message);
-    bool ReadAnswer(char* buffer);
+    template <typename File>
+    bool AskUntilOpen(std::string_view question, File& file, char* buffer);
 };

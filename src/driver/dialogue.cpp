@@ -73,42 +73,39 @@ void brunavel::Write_Banner() {
     console.wait_key();
 }
 
-// Reads one answer into buffer. False when the console has no more input:
-// the run then ends, since every later question would be asked in vain.
-bool brunavel::ReadAnswer(char* buffer) {
-    if (!console.read_line(buffer, kNameLength)) {
-        console_ended = true;
-        return false;
+// Asks until a name opens. False when the console has no more input: the
+// run then ends, since every later question would be asked in vain.
+template <typename File>
+bool brunavel::AskUntilOpen(std::string_view question, File& file, char* buffer) {
+    for (;;) {
+        console.write(question);
+        if (!console.read_line(buffer, kNameLength)) {
+            console_ended = true;
+            return false;
+        }
+        console.discard_line(kDiscardLength);
+        if (file.open(buffer)) return true;
+        write_open_failure(console, buffer);
     }
-    console.discard_line(kDiscardLength);
-    return true;
 }
 
 void brunavel::OpenForInput(InputFile& someFile, char* somefileBuffer) {
-    for (;;) {
-        console.write("\n\nInput the Microdem Dem file name.\n\n");
-        console.write("\nThe correct file will look like '<filename>.dem'\n");
-        console.write("Please type in the complete file name including the directory path\n");
-        console.write("for example: c:\\inputfile.dem\n\n");
-        if (!ReadAnswer(somefileBuffer)) {
-            StopRun("brunavel: console input ended before an input file was named; nothing was converted\n");
-            return;
-        }
-        if (someFile.open(somefileBuffer)) return;
-        write_open_failure(console, somefileBuffer);
+    constexpr std::string_view kQuestion =
+        "\n\nInput the Microdem Dem file name.\n\n"
+        "\nThe correct file will look like '<filename>.dem'\n"
+        "Please type in the complete file name including the directory path\n"
+        "for example: c:\\inputfile.dem\n\n";
+    if (!AskUntilOpen(kQuestion, someFile, somefileBuffer)) {
+        StopRun("brunavel: console input ended before an input file was named; nothing was converted\n");
     }
 }
 
 void brunavel::OpenForOutput(OutputFile& otherFile, char* outfileBuffer) {
-    for (;;) {
-        console.write("\n\nInput the name of the output DEM file\n\n");
-        console.write("Please type in the complete file name including the directory path\n");
-        console.write("for example: a:\\outfile.dem\n\n");
-        if (!ReadAnswer(outfileBuffer)) {
-            StopRun("brunavel: console input ended before an output file was named; nothing was written\n");
-            return;
-        }
-        if (otherFile.open(outfileBuffer)) return;
-        write_open_failure(console, outfileBuffer);
+    constexpr std::string_view kQuestion =
+        "\n\nInput the name of the output DEM file\n\n"
+        "Please type in the complete file name including the directory path\n"
+        "for example: a:\\outfile.dem\n\n";
+    if (!AskUntilOpen(kQuestion, otherFile, outfileBuffer)) {
+        StopRun("brunavel: console input ended before an output file was named; nothing was written\n");
     }
 }
