@@ -53,9 +53,9 @@ void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     }
     std::size_t first = 0;
     while (first < count && column[first] == kVoidMarker) ++first;
-    std::size_t end = count;
-    while (end > first && column[end - 1] == kVoidMarker) --end;
-    std::size_t written = end - first;
+    std::size_t past_last = count;
+    while (past_last > first && column[past_last - 1] == kVoidMarker) --past_last;
+    std::size_t written = past_last - first;
     // Each void left out at the start moves the first elevation north by one spacing.
     float first_y = first == 0 || written == 0
                         ? basey_ut
