@@ -54,22 +54,6 @@ std::string all_ff_echo() {
            usgs_model::header_echo(-1, -1, 16777215, 16777215, 255, 255);
 }
 
-// The three-by-two fixture's Type A record, with its counts replaced.
-usgs_model::TypeA three_by_two_type_a(int columns, int rows, int spacing = 30) {
-    usgs_model::TypeA a;
-    a.zone = 18;
-    a.corners[0] = a.corners[2] = 120;
-    a.corners[1] = a.corners[7] = 240;
-    a.corners[3] = a.corners[5] = 240 + spacing * rows;
-    a.corners[4] = a.corners[6] = 120 + spacing * columns;
-    a.min = -7 / 3;
-    a.max = 400 / 3;
-    a.dx = a.dy = spacing;
-    a.profiles = columns;
-    a.horizontal_datum = '1';
-    return a;
-}
-
 std::vector<usgs_model::Profile> three_by_two_profiles(int y_spacing) {
     return {{1, 120, 240, 120, 120, {120}},
             {2, 150, 240.0 + y_spacing, 95, 95, {95}},  // after one void at the start
@@ -108,7 +92,7 @@ std::vector<BadInput> bad_inputs() {
         microdem::Header h = three_by_two_header();
         h.columns = static_cast<std::int16_t>(columns);
         h.rows = static_cast<std::int16_t>(rows_per_column);
-        usgs_model::TypeA a = three_by_two_type_a(columns, rows_per_column);
+        usgs_model::TypeA a = fixtures::three_by_two_type_a(columns, rows_per_column);
         std::string echo = usgs_model::header_echo(columns, rows_per_column, 120, 240, 1, 0);
         rows.push_back({what, header_only(h), transcript_of(echo, usgs_model::corner_echo(3, a)),
                         usgs_file(a, profiles), 0, ""});
@@ -118,7 +102,7 @@ std::vector<BadInput> bad_inputs() {
     // Columns without elevations: m = 0, minimum 32767, maximum 0.
     counts("negative row count", 2, -4, {{1, 120, 240, 32767, 0, {}}, {2, 150, 240, 32767, 0, {}}});
 
-    usgs_model::TypeA a = three_by_two_type_a(3, 2);
+    usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
     rows.push_back({"bytes after the grid", with(fixtures::three_by_two(), "TRAILING\r\n"),
                     transcript_of(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
                     usgs_file(a, three_by_two_profiles(30)), 0, ""});
@@ -126,7 +110,7 @@ std::vector<BadInput> bad_inputs() {
     microdem::Header ff = three_by_two_header();
     ff.x_spacing = ff.y_spacing = ff.elevation_units = ff.utm_zone = ff.dem_used = ff.spacing_units = 0xFF;
     ff.datum = {'\xFF', '\xFF', '\xFF', '\xFF', '\xFF'};
-    usgs_model::TypeA ff_a = three_by_two_type_a(3, 2, 255);
+    usgs_model::TypeA ff_a = fixtures::three_by_two_type_a(3, 2, 255);
     ff_a.zone = 255;
     ff_a.min = -7;  // unit code 255: divider 1
     ff_a.max = 400;

@@ -34,20 +34,6 @@ std::vector<std::uint8_t> largest_claim_in_200_bytes() {
     return bytes;
 }
 
-usgs_model::TypeA largest_type_a() {
-    usgs_model::TypeA a;
-    a.zone = 18;
-    a.corners[0] = a.corners[2] = 120;
-    a.corners[1] = a.corners[7] = 240;
-    a.corners[3] = a.corners[5] = 240 + 30.0 * kMax;
-    a.corners[4] = a.corners[6] = 120 + 30.0 * kMax;
-    a.min = -7 / 3;
-    a.max = 400 / 3;
-    a.profiles = kMax;
-    a.horizontal_datum = '1';
-    return a;
-}
-
 // Reads everything from the FIFO at path and compares it, piece by piece,
 // with what the largest claim must give. Returns "" or where it differed.
 std::string check_largest_output(const std::string& path) {
@@ -66,7 +52,7 @@ std::string check_largest_output(const std::string& path) {
         return std::memcmp(chunk.data(), piece.data(), piece.size()) == 0 ? "" : what + " differs";
     };
 
-    std::string failure = expect(usgs_model::type_a(largest_type_a()), "Type A");
+    std::string failure = expect(usgs_model::type_a(fixtures::three_by_two_type_a(kMax, kMax)), "Type A");
     usgs_model::Profile first{1, 120, 240, -251, 27, std::vector<int>(kMax, -1)};
     for (int v = 1; v <= 27; ++v) first.values[static_cast<std::size_t>(v - 1)] = v;
     first.values[27] = 5 - 256;
@@ -105,7 +91,7 @@ TEST(Largest, ClaimOf32767By32767In200BytesConvertsInFull) {
                          " bytes early; the missing bytes were read as 0xFF\n");
     EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() +
                          usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0) + transcript::output_question() +
-                         usgs_model::corner_echo(3, largest_type_a()) + transcript::closing());
+                         usgs_model::corner_echo(3, fixtures::three_by_two_type_a(kMax, kMax)) + transcript::closing());
 }
 
 TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
