@@ -45,12 +45,15 @@ std::string shell_quoted(const std::string& s) {
 
 class Pane {
 public:
-    explicit Pane(const TempDir& dir) : socket_("brunavel-test-" + std::to_string(getpid())) {
+    // A server of its own for each pane: a killed server may still be
+    // going down when the next test starts one on the same socket.
+    explicit Pane(const TempDir& dir)
+        : socket_("brunavel-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_started)) {
         // sh catches SIGINT so that Ctrl-C ends the converter alone; the
         // converter starts with the default action, as a caught signal is
         // not inherited.
         std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(BRUNAVEL_BINARY) +
-                            "; echo EXIT=$?; stty -a; exec sleep 600";
+                            "; echo EXIT=$?; stty -a; echo " + end_mark + "; exec sleep 600";
         tmux("new-session -d -s t -x 120 -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));
     }
     ~Pane() { tmux("kill-server"); }
@@ -59,6 +62,10 @@ public:
     void type(const std::string& text) { tmux("send-keys -t t -l " + shell_quoted(text)); }
 
     std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
+
+    // The screen once the converter has ended and `stty -a` has shown the
+    // terminal it left: EXIT= alone may show before stty has printed.
+    std::string wait_for_end() { return wait_for(end_mark); }
 
     // The screen once it shows text, or after ten seconds.
     std::string wait_for(const std::string& text) {
@@ -71,6 +78,8 @@ public:
     }
 
 private:
+    static constexpr const char* end_mark = "STTY-SHOWN";
+    static inline int panes_started = 0;
     std::string tmux(const std::string& args) { return run_command("tmux -L " + socket_ + " " + args + " 2>&1"); }
     std::string socket_;
 };
@@ -136,7 +145,7 @@ TEST_F(Terminal, WholeRunWithSilentKeyWaits) {
     EXPECT_EQ(s.find("Done"), std::string::npos);
 
     pane.type("q");
-    s = pane.wait_for("EXIT=");
+    s = pane.wait_for_end();
     EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");  // no q before it
     EXPECT_NE(s.find("EXIT=0"), std::string::npos);
     expect_terminal_restored(s);
@@ -151,7 +160,7 @@ TEST_F(Terminal, CtrlCAtTheBannerEndsAtOnceAndRestoresTheTerminal) {
     Pane pane(dir);
     pane.wait_for("  Press any key to continue");
     pane.keys("C-c");
-    std::string s = pane.wait_for("EXIT=");
+    std::string s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;  // ended by SIGINT
     EXPECT_EQ(s.find("Input the Microdem"), std::string::npos);
     expect_terminal_restored(s);
@@ -169,7 +178,7 @@ TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
     pane.keys("Enter");
     pane.wait_for("max_elevation is:  133");
     pane.keys("C-c");
-    std::string s = pane.wait_for("EXIT=");
+    std::string s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
     EXPECT_EQ(s.find("Done"), std::string::npos);
     expect_terminal_restored(s);
