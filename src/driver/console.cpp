@@ -38,9 +38,15 @@ void write_all(int fd, std::string_view text) {
 }
 
 // One key from the terminal, with line mode and echo off. The ending
-// signals stay enabled; their handler puts the terminal back first.
-void wait_terminal_key() {
-    if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
+// signals stay enabled; their handler puts the terminal back first. The
+// prompt is shown once echo is off, so a key pressed as soon as it shows
+// is never echoed.
+template <class ShowPrompt>
+void wait_terminal_key(ShowPrompt show_prompt) {
+    if (tcgetattr(STDIN_FILENO, &saved_terminal) != 0) {
+        show_prompt();
+        return;
+    }
     struct sigaction ending {}, previous[std::size(kEndingSignals)];
     ending.sa_handler = restore_terminal_and_end;
     sigemptyset(&ending.sa_mask);
@@ -54,6 +60,7 @@ void wait_terminal_key() {
     raw.c_cc[VTIME] = 0;
     terminal_changed = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    show_prompt();
 
     char key;
     while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
@@ -158,10 +165,10 @@ void Console::discard_line(std::size_t max_chars) {
 }
 
 void Console::wait_key() {
-    flush();
     if (in_fd_ >= 0 && isatty(in_fd_)) {
-        wait_terminal_key();
+        wait_terminal_key([this] { flush(); });
         return;
     }
+    flush();
     if (peek() == '\n') get();
 }
