@@ -18,16 +18,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::SameBytes;
 using testing_support::TempDir;
-
-std::string ends_early(std::uint64_t missing) {
-    return "brunavel: warning: the input file 'in.dem' ends " + std::to_string(missing) +
-           " bytes early; the missing bytes were read as 0xFF\n";
-}
-
-std::string transcript_of(const std::string& reader_echo, const std::string& corner_echo) {
-    return transcript::banner() + transcript::input_question() + reader_echo + transcript::output_question() +
-           corner_echo + transcript::closing();
-}
+using transcript::ends_early;
 
 Bytes header_only(microdem::Header h) { return microdem::header_bytes(h); }
 
@@ -79,7 +70,7 @@ std::vector<BadInput> bad_inputs() {
     using fixtures::three_by_two_header;
     std::vector<BadInput> rows;
 
-    std::string all_ff_out = transcript_of(all_ff_echo(), usgs_model::corner_echo(1, all_ff_type_a()));
+    std::string all_ff_out = transcript::whole_run(all_ff_echo(), usgs_model::corner_echo(1, all_ff_type_a()));
     std::string all_ff_usgs = usgs_file(all_ff_type_a(), {});
     // Missing: one byte of the prefix search (and the first byte, when even
     // that is missing), the three after it, the whole 133-byte body.
@@ -94,7 +85,7 @@ std::vector<BadInput> bad_inputs() {
         h.rows = static_cast<std::int16_t>(rows_per_column);
         usgs_model::TypeA a = fixtures::three_by_two_type_a(columns, rows_per_column);
         std::string echo = usgs_model::header_echo(columns, rows_per_column, 120, 240, 1, 0);
-        rows.push_back({what, header_only(h), transcript_of(echo, usgs_model::corner_echo(3, a)),
+        rows.push_back({what, header_only(h), transcript::whole_run(echo, usgs_model::corner_echo(3, a)),
                         usgs_file(a, profiles), 0, ""});
     };
     counts("negative column count", -3, 2, {});
@@ -104,7 +95,7 @@ std::vector<BadInput> bad_inputs() {
 
     usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
     rows.push_back({"bytes after the grid", with(fixtures::three_by_two(), "TRAILING\r\n"),
-                    transcript_of(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
                     usgs_file(a, three_by_two_profiles(30)), 0, ""});
 
     microdem::Header ff = three_by_two_header();
@@ -116,7 +107,7 @@ std::vector<BadInput> bad_inputs() {
     ff_a.max = 400;
     ff_a.horizontal_datum = '4';
     rows.push_back({"byte fields at 0xFF", microdem::file_bytes(ff, fixtures::kThreeByTwoElevations),
-                    transcript_of(usgs_model::header_echo(3, 2, 120, 240, 255, 255), usgs_model::corner_echo(1, ff_a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 255, 255), usgs_model::corner_echo(1, ff_a)),
                     usgs_file(ff_a, three_by_two_profiles(255)), 0, ""});
     return rows;
 }
@@ -169,7 +160,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
             bool counts_whole = cut >= prefix + 5;
             missing = (counts_whole ? whole.size() : prefix + microdem::kHeaderBodySize) - cut;
         } else {
-            expected_out = transcript_of(all_ff_echo(), usgs_model::corner_echo(1, all_ff_type_a()));
+            expected_out = transcript::whole_run(all_ff_echo(), usgs_model::corner_echo(1, all_ff_type_a()));
             expected_usgs = usgs_file(all_ff_type_a(), {});
             missing = cut == 0 ? 138 : cut <= star ? 137 : (prefix - cut) + microdem::kHeaderBodySize;
         }

@@ -78,16 +78,19 @@ std::string full_transcript(const std::string& input_part, const std::string& ou
     return transcript::banner() + input_part + kHeaderEcho + output_part + kCornerEcho + transcript::closing();
 }
 
-std::string input_asked(int failures_before, const std::string& failed_name = "") {
+// A question asked until a name opens, after failures_before names that did not.
+std::string asked(const std::string& question, int failures_before, const std::string& failed_name) {
     std::string s;
-    for (int i = 0; i < failures_before; ++i) s += transcript::input_question() + transcript::cannot_open(failed_name);
-    return s + transcript::input_question();
+    for (int i = 0; i < failures_before; ++i) s += question + transcript::cannot_open(failed_name);
+    return s + question;
+}
+
+std::string input_asked(int failures_before, const std::string& failed_name = "") {
+    return asked(transcript::input_question(), failures_before, failed_name);
 }
 
 std::string output_asked(int failures_before, const std::string& failed_name = "") {
-    std::string s;
-    for (int i = 0; i < failures_before; ++i) s += transcript::output_question() + transcript::cannot_open(failed_name);
-    return s + transcript::output_question();
+    return asked(transcript::output_question(), failures_before, failed_name);
 }
 
 const std::string kName39(39, 'n');

@@ -86,12 +86,9 @@ TEST(Largest, ClaimOf32767By32767In200BytesConvertsInFull) {
     EXPECT_EQ(checked.get(), "");
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
-    std::uint64_t missing = 2ull * kMax * kMax - 55;
-    EXPECT_EQ(r.err, "brunavel: warning: the input file 'in.dem' ends " + std::to_string(missing) +
-                         " bytes early; the missing bytes were read as 0xFF\n");
-    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() +
-                         usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0) + transcript::output_question() +
-                         usgs_model::corner_echo(3, fixtures::three_by_two_type_a(kMax, kMax)) + transcript::closing());
+    EXPECT_EQ(r.err, transcript::ends_early(2ull * kMax * kMax - 55));
+    EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0),
+                                           usgs_model::corner_echo(3, fixtures::three_by_two_type_a(kMax, kMax))));
 }
 
 TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {

@@ -21,11 +21,12 @@
 
 #include "driver/brunavel.h"
 #include "microdem_writer.h"
+#include "support/usgs_compare.h"
 
 namespace {
 
 constexpr int kNodata = -32767;
-constexpr std::size_t kRecord = 1026;
+using testing_support::kRecordBytes;
 
 struct Raster {
     int width = 0, height = 0;
@@ -49,7 +50,7 @@ Raster read_back(const std::string& file) {
     r.height = static_cast<int>(std::lround((top - bottom) / dy)) + 1;
     r.cells.assign(static_cast<std::size_t>(r.width * r.height), kNodata);
 
-    std::size_t at = kRecord;  // the first profile follows the Type A record
+    std::size_t at = kRecordBytes;  // the first profile follows the Type A record
     for (int profile = 0; profile < r.width; ++profile) {
         std::istringstream fields(file.substr(at));
         int row_id, column_id, m, n;
@@ -64,7 +65,7 @@ Raster read_back(const std::string& file) {
             if (row - k >= 0) r.at(row - k, profile) = value;
         }
         std::size_t values_after_first_block = m > 146 ? static_cast<std::size_t>(m - 146) : 0;
-        at += kRecord * (1 + (values_after_first_block + 169) / 170);
+        at += kRecordBytes * (1 + (values_after_first_block + 169) / 170);
     }
     return r;
 }

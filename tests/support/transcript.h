@@ -51,4 +51,16 @@ inline std::string cannot_open(const std::string& name) { return "**Cannot open"
 
 inline std::string closing() { return "Press any key to continue\nDone\n"; }
 
+// A run in which both first answers open: the banner, both questions,
+// and what the reader and the Type A writer echo.
+inline std::string whole_run(const std::string& reader_echo, const std::string& corner_echo) {
+    return banner() + input_question() + reader_echo + output_question() + corner_echo + closing();
+}
+
+// The warning for an in.dem that ends `missing` bytes early.
+inline std::string ends_early(unsigned long long missing) {
+    return "brunavel: warning: the input file 'in.dem' ends " + std::to_string(missing) +
+           " bytes early; the missing bytes were read as 0xFF\n";
+}
+
 }  // namespace transcript
