@@ -45,7 +45,7 @@ void ProfileWriter(benchmark::State& state) {
     // Every profile of these grids has the same size.
     std::size_t written = rows - (state.range(1) != 0 ? 2 : 0);
     std::size_t blocks = written <= 146 ? 1 : 1 + (written - 146 + 169) / 170;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * blocks * 1026));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * blocks * 1024));
     state.counters["elevations/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate);
 }

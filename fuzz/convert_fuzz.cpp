@@ -1,7 +1,7 @@
 // Arbitrary bytes as the MicroDem input file, through the reader and all
 // three record writers, the output kept in memory. Besides the sanitizers'
-// findings, it checks the frame of the output: a 1026-byte Type A record,
-// whole 1026-byte Type B blocks each closed by four blanks and CR LF, and
+// findings, it checks the frame of the output: a 1024-byte Type A record,
+// whole 1024-byte Type B blocks each closed by two blanks and CR LF, and
 // the 60 bytes of the Type C record.
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kRecord = 1026;
+constexpr std::size_t kRecord = 1024;
 constexpr std::size_t kTypeC = 60;
 // Keeps one run quick: larger grids are read and written the same way.
 constexpr long kMaxElevations = 1 << 15;
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(std::memcmp(out.data() + kRecord - 2, "\r\n", 2) == 0);
     std::size_t blocks = 0;
     for (std::size_t at = kRecord; at + kTypeC < out.size(); at += kRecord, ++blocks) {
-        check(std::memcmp(out.data() + at + kRecord - 6, "    \r\n", 6) == 0);
+        check(std::memcmp(out.data() + at + kRecord - 4, "  \r\n", 4) == 0);
     }
     check(blocks >= static_cast<std::size_t>(columns));
     check(std::memcmp(out.data() + out.size() - kTypeC, "     0", 6) == 0);

@@ -31,9 +31,8 @@ Bytes with(Bytes bytes, const std::string& more) {
 usgs_model::TypeA all_ff_type_a() {
     usgs_model::TypeA a;
     a.zone = 255;
-    // Origin 16777215 both ways, counts -1, spacings 255.
-    a.corners[0] = a.corners[1] = a.corners[2] = a.corners[7] = 16777215;
-    a.corners[3] = a.corners[4] = a.corners[5] = a.corners[6] = 16776960;
+    // Origin 16777215 both ways, counts -1 (no extent), spacings 255.
+    for (double& corner : a.corners) corner = 16777215;
     a.min = a.max = -1;
     a.dx = a.dy = 255;
     a.profiles = -1;
@@ -45,10 +44,10 @@ std::string all_ff_echo() {
            usgs_model::header_echo(-1, -1, 16777215, 16777215, 255, 255);
 }
 
-std::vector<usgs_model::Profile> three_by_two_profiles(int y_spacing) {
+std::vector<usgs_model::Profile> three_by_two_profiles(int dx, int dy) {
     return {{1, 120, 240, 120, 120, {120}},
-            {2, 150, 240.0 + y_spacing, 95, 95, {95}},  // after one void at the start
-            {3, 180, 240, -32768, 0, {9000, -32768}}};
+            {2, 120.0 + dx, 240.0 + dy, 95, 95, {95}},  // after one void at the start
+            {3, 120.0 + 2 * dx, 240, -32768, 0, {9000, -32768}}};
 }
 
 std::string usgs_file(const usgs_model::TypeA& a, const std::vector<usgs_model::Profile>& profiles) {
@@ -91,24 +90,24 @@ std::vector<BadInput> bad_inputs() {
     counts("negative column count", -3, 2, {});
     counts("no columns, no rows", 0, 0, {});
     // Columns without elevations: m = 0, minimum 32767, maximum 0.
-    counts("negative row count", 2, -4, {{1, 120, 240, 32767, 0, {}}, {2, 150, 240, 32767, 0, {}}});
+    counts("negative row count", 2, -4, {{1, 120, 240, 32767, 0, {}}, {2, 130, 240, 32767, 0, {}}});
 
     usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
     rows.push_back({"bytes after the grid", with(fixtures::three_by_two(), "TRAILING\r\n"),
                     transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
-                    usgs_file(a, three_by_two_profiles(30)), 0, ""});
+                    usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
 
     microdem::Header ff = three_by_two_header();
     ff.x_spacing = ff.y_spacing = ff.elevation_units = ff.utm_zone = ff.dem_used = ff.spacing_units = 0xFF;
     ff.datum = {'\xFF', '\xFF', '\xFF', '\xFF', '\xFF'};
-    usgs_model::TypeA ff_a = fixtures::three_by_two_type_a(3, 2, 255);
+    usgs_model::TypeA ff_a = fixtures::three_by_two_type_a(3, 2, 255, 255);
     ff_a.zone = 255;
     ff_a.min = -7;  // unit code 255: divider 1
     ff_a.max = 400;
     ff_a.horizontal_datum = '4';
     rows.push_back({"byte fields at 0xFF", microdem::file_bytes(ff, fixtures::kThreeByTwoElevations),
                     transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 255, 255), usgs_model::corner_echo(1, ff_a)),
-                    usgs_file(ff_a, three_by_two_profiles(255)), 0, ""});
+                    usgs_file(ff_a, three_by_two_profiles(255, 255)), 0, ""});
     return rows;
 }
 

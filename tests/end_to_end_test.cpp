@@ -16,7 +16,6 @@
 
 namespace {
 
-using testing_support::blanks;
 using testing_support::RunResult;
 using testing_support::SameBytes;
 using testing_support::TempDir;
@@ -36,43 +35,13 @@ const std::string kHeaderEcho =
 const std::string kCornerEcho =
     "elevation_divider is:  3\n"
     "swx is:  120\nswy is:  240\n\n"
-    "nwx is:  120\nnwy is:  300\n\n"
-    "nex is:  210\nney is:  300\n\n"
-    "sex is:  210\nsey is:  240\n\n"
+    "nwx is:  120\nnwy is:  270\n\n"
+    "nex is:  140\nney is:  270\n\n"
+    "sex is:  140\nsey is:  240\n\n"
     "min_elevation is:  -2\nmax_elevation is:  133\n\n";
 
-std::string real24(const char* digits) { return blanks(24 - std::string(digits).size()) + digits; }
-
-// The USGS file that three_by_two() must give, field by field.
-std::string three_by_two_usgs() {
-    std::string zero = real24("0.000000000000000e+00");
-    std::string a = "MicroDem to USGS DEM Conversion by brunavel" + blanks(37) + blanks(64) + "     1     1    " +
-                    " 1" + "    18";
-    for (int i = 0; i < 15; ++i) a += zero;
-    a += "     2     2    " " 4";
-    a += real24("1.200000000000000e+02") + real24("2.400000000000000e+02");  // south-west
-    a += real24("1.200000000000000e+02") + real24("3.000000000000000e+02");  // north-west
-    a += real24("2.100000000000000e+02") + real24("3.000000000000000e+02");  // north-east
-    a += real24("2.100000000000000e+02") + real24("2.400000000000000e+02");  // south-east
-    a += real24("-2.000000000000000e+00") + real24("1.330000000000000e+02");  // -7 / 3, 400 / 3
-    a += zero + "     0" + "3.000000e+01" + "3.000000e+01" + "1.000000e+00" + "     1     3";
-    a += blanks(16) + "         4 1    " + blanks(128) + "\r\n";
-
-    auto profile = [&](const char* ids, const char* x, const char* y, const char* min, const char* max,
-                       const std::string& values, std::size_t count) {
-        return std::string(ids) + real24(x) + real24(y) + zero + real24(min) + real24(max) + values +
-               blanks((146 - count) * 6) + "    \r\n";
-    };
-    std::string b = profile("     1     1     1     1", "1.200000000000000e+02", "2.400000000000000e+02",
-                            "1.200000000000000e+02", "1.200000000000000e+02", "   120", 1);
-    b += profile("     1     2     1     1", "1.500000000000000e+02", "2.700000000000000e+02",  // one void at the start
-                 "9.500000000000000e+01", "9.500000000000000e+01", "    95", 1);
-    b += profile("     1     3     2     1", "1.800000000000000e+02", "2.400000000000000e+02",
-                 "-3.276800000000000e+04", "0.000000000000000e+00", "  9000-32768", 2);
-    std::string c;
-    for (int i = 0; i < 10; ++i) c += "     0";
-    return a + b + c;
-}
+// The output three_by_two() must give, spelled out by hand.
+std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
 
 std::string full_transcript(const std::string& input_part, const std::string& output_part) {
     return transcript::banner() + input_part + kHeaderEcho + output_part + kCornerEcho + transcript::closing();
@@ -125,6 +94,11 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"last line without a line end", "in.dem", "in.dem\nout.dem", input_asked(0), output_asked(0)},
     };
     return cases;
+}
+
+TEST(EndToEnd, CheckedInFixtureIsWhatTheWriterOfTestFilesGives) {
+    std::vector<std::uint8_t> bytes = three_by_two();
+    EXPECT_EQ(fixtures::checked_in("three-by-two.dem"), std::string(bytes.begin(), bytes.end()));
 }
 
 TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
@@ -211,7 +185,7 @@ TEST(EndToEnd, TruncatedInputIsConvertedAndWarned) {
     EXPECT_EQ(r.out, full_transcript(input_asked(0), output_asked(0)));
     // Column 3 held 9000 (0x28 0x23) and -32768: the first is now 0x28 - 256, the second -1.
     std::string usgs = dir.read("out.dem");
-    EXPECT_EQ(usgs.substr(3 * 1026 + 144, 12), "  -216    -1");
+    EXPECT_EQ(usgs.substr(3 * testing_support::kRecordBytes + 144, 12), "  -216    -1");
 }
 
 TEST(EndToEnd, ReadErrorIsReportedAndTheRestReadAsMissing) {

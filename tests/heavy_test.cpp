@@ -59,10 +59,10 @@ std::string check_largest_output(const std::string& path) {
     if (failure.empty()) failure = expect(usgs_model::type_b(first), "profile 1");
 
     // Every later profile is the same but for its column number and x.
-    usgs_model::Profile rest{2, 150, 240, -1, 0, std::vector<int>(kMax, -1)};
+    usgs_model::Profile rest{2, 130, 240, -1, 0, std::vector<int>(kMax, -1)};
     std::string later = usgs_model::type_b(rest);
     for (int column = 2; column <= kMax && failure.empty(); ++column) {
-        std::string head = usgs_model::type_b({column, 120 + 30.0 * (column - 1), 240, -1, 0, {}});
+        std::string head = usgs_model::type_b({column, 120 + 10.0 * (column - 1), 240, -1, 0, {}});
         later.replace(6, 6, head, 6, 6);     // columns 7-12: the column number
         later.replace(24, 24, head, 24, 24);  // columns 25-48: x
         failure = expect(later, "profile " + std::to_string(column));

@@ -9,8 +9,7 @@
 //   A profile's values go one after the other, northward, from the row
 //   that its y gives; -32767 is nodata.
 // - The raster's top is the highest corner y rounded up to a multiple of
-//   dy. The corners span count x spacing, so the raster has one row more
-//   at the top than the grid, all nodata.
+//   dy, its bottom the lowest rounded down.
 
 #include <gtest/gtest.h>
 
@@ -64,8 +63,7 @@ Raster read_back(const std::string& file) {
             EXPECT_GE(row - k, 0);
             if (row - k >= 0) r.at(row - k, profile) = value;
         }
-        std::size_t values_after_first_block = m > 146 ? static_cast<std::size_t>(m - 146) : 0;
-        at += kRecordBytes * (1 + (values_after_first_block + 169) / 170);
+        at += kRecordBytes * testing_support::profile_blocks(static_cast<std::size_t>(m));
     }
     return r;
 }
@@ -91,16 +89,15 @@ TEST(ReadBack, EveryElevationLandsInItsPlace) {
 
     Raster r = read_back(c.outfile1.contents());
     ASSERT_EQ(r.width, columns);
-    ASSERT_EQ(r.height, rows + 1);  // the extra row at the top
+    ASSERT_EQ(r.height, rows);
     int voids = 0, misplaced = 0;
     for (int i = 0; i < columns; ++i) {
-        EXPECT_EQ(r.at(0, i), kNodata);
         for (int j = 0; j < rows; ++j) {
             std::int16_t v = terrain.at(i, j);
             bool is_void = v > 30000 || v == -9999;
             voids += is_void;
             // Elevation j of a column lies j spacings north of the origin.
-            misplaced += r.at(rows - j, i) != (is_void ? kNodata : v);
+            misplaced += r.at(rows - 1 - j, i) != (is_void ? kNodata : v);
         }
     }
     EXPECT_GT(voids, 20);  // at the start, in the middle and at the end of columns

@@ -182,7 +182,7 @@ TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
     EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
     EXPECT_EQ(s.find("Done"), std::string::npos);
     expect_terminal_restored(s);
-    EXPECT_EQ(dir.read("out.dem").size(), 4 * 1026u + 60);
+    EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
 }
 
 }  // namespace

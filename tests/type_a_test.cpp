@@ -3,18 +3,22 @@
 #include <string>
 
 #include "driver/brunavel.h"
+#include "support/fixtures.h"
 #include "support/usgs_compare.h"
 
 namespace {
 
-using testing_support::blanks;
+using testing_support::kRecordBytes;
 
+// The Type A writers on the three-by-two fixture's header, unless a test
+// changes a value. The spacings differ, so that x and y cannot be mixed up
+// unseen.
 struct TypeA {
-    std::int16_t nrows = 4, ncols = 3;
+    std::int16_t nrows = 2, ncols = 3;
     float x = 120, y = 240;
-    std::int16_t spacing = 30;
-    std::int16_t min = 100, max = 200, divider = 1, zone = 18;
-    const char* datum = "NAD8C";
+    std::int16_t x_spacing = 10, y_spacing = 30;
+    std::int16_t min = -7, max = 400, divider = 3, zone = 18;
+    const char* datum = "xxxxC";
 
     // The record as written, and the console echo.
     std::string record, echo;
@@ -23,7 +27,8 @@ struct TypeA {
         brunavel c{brunavel::Detached{}};
         c.outfile1.open_memory();
         c.utm_zone = zone;
-        c.x_spacing = c.y_spacing = spacing;
+        c.x_spacing = x_spacing;
+        c.y_spacing = y_spacing;
         c.elevation_divider = divider;
         c.WriteTypeAHeader(c.outfile1);
         c.WriteTypeABody(nrows, ncols, x, y, min, max, datum);
@@ -37,30 +42,50 @@ struct TypeA {
     std::string columns(std::size_t from, std::size_t to) const { return record.substr(from - 1, to - from + 1); }
 };
 
-TEST(TypeA, WholeRecordOfTheFourCornerExample) {
+TEST(TypeA, WholeRecordOfTheFixtureIsTheCheckedInOne) {
     TypeA a;
     a.write();
-    std::string zero = "   0.000000000000000e+00";
-    std::string expected = "MicroDem to USGS DEM Conversion by brunavel" + blanks(37) +  // 1-80
-                           blanks(64) + "     1     1    " + " 1" +                       // 81-162
-                           "    18";                                                     // 163-168
-    for (int i = 0; i < 15; ++i) expected += zero;                                        // 169-528
-    expected += "     2     2    " " 4";                                                   // 529-546
-    expected += "   1.200000000000000e+02   2.400000000000000e+02"                       // south-west
-                "   1.200000000000000e+02   3.600000000000000e+02"                       // north-west
-                "   2.100000000000000e+02   3.600000000000000e+02"                       // north-east
-                "   2.100000000000000e+02   2.400000000000000e+02";                      // south-east
-    expected += "   1.000000000000000e+02   2.000000000000000e+02";                      // 739-786
-    expected += zero + "     0" + "3.000000e+01" "3.000000e+01" "1.000000e+00";         // 787-852
-    expected += "     1     3" + blanks(16) + "         4 1    " + blanks(128) + "\r\n";  // 853-1024
-    EXPECT_TRUE(testing_support::SameBytes(expected, a.record));
+    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs").substr(0, kRecordBytes), a.record));
     EXPECT_EQ(a.echo,
               "\n"
               "swx is:  120\nswy is:  240\n\n"
-              "nwx is:  120\nnwy is:  360\n\n"
-              "nex is:  210\nney is:  360\n\n"
-              "sex is:  210\nsey is:  240\n\n"
-              "min_elevation is:  100\nmax_elevation is:  200\n\n");
+              "nwx is:  120\nnwy is:  270\n\n"
+              "nex is:  140\nney is:  270\n\n"
+              "sex is:  140\nsey is:  240\n\n"
+              "min_elevation is:  -2\nmax_elevation is:  133\n\n");
+}
+
+// Corners on the outer grid nodes: (count - 1) spacings from the origin.
+TEST(TypeA, CornersAndResolutionsFollowEachSpacing) {
+    struct Case {
+        std::int16_t nrows, ncols, x_spacing, y_spacing;
+        const char* east;   // north-east and south-east x
+        const char* north;  // north-west and north-east y
+        const char* resolutions;
+    } cases[] = {
+        {4, 3, 30, 10, "   1.800000000000000e+02", "   2.700000000000000e+02", "3.000000e+011.000000e+01"},
+        {4, 3, 10, 30, "   1.400000000000000e+02", "   3.300000000000000e+02", "1.000000e+013.000000e+01"},
+        {1, 1, 30, 10, "   1.200000000000000e+02", "   2.400000000000000e+02", "3.000000e+011.000000e+01"},
+        {0, -2, 30, 10, "   1.200000000000000e+02", "   2.400000000000000e+02", "3.000000e+011.000000e+01"},
+    };
+    for (const Case& c : cases) {
+        TypeA a;
+        a.nrows = c.nrows;
+        a.ncols = c.ncols;
+        a.x_spacing = c.x_spacing;
+        a.y_spacing = c.y_spacing;
+        a.write();
+        SCOPED_TRACE(std::to_string(c.ncols) + " x " + std::to_string(c.nrows));
+        EXPECT_EQ(a.columns(547, 570), "   1.200000000000000e+02");  // south-west
+        EXPECT_EQ(a.columns(571, 594), "   2.400000000000000e+02");
+        EXPECT_EQ(a.columns(595, 618), "   1.200000000000000e+02");  // north-west
+        EXPECT_EQ(a.columns(619, 642), c.north);
+        EXPECT_EQ(a.columns(643, 666), c.east);  // north-east
+        EXPECT_EQ(a.columns(667, 690), c.north);
+        EXPECT_EQ(a.columns(691, 714), c.east);  // south-east
+        EXPECT_EQ(a.columns(715, 738), "   2.400000000000000e+02");
+        EXPECT_EQ(a.columns(817, 840), c.resolutions);
+    }
 }
 
 TEST(TypeA, UtmZoneField) {
@@ -69,7 +94,7 @@ TEST(TypeA, UtmZoneField) {
         a.zone = static_cast<std::int16_t>(zone);
         a.write();
         EXPECT_EQ(a.columns(163, 168), field);
-        EXPECT_EQ(a.record.size(), 1026u);
+        EXPECT_EQ(a.record.size(), kRecordBytes);
     }
 }
 
@@ -94,16 +119,6 @@ TEST(TypeA, HorizontalDatumFromTheFifthDatumByteOnly) {
     }
 }
 
-TEST(TypeA, EmptyGridHasNoExtent) {
-    TypeA a;
-    a.nrows = 0;
-    a.ncols = 0;
-    a.write();
-    EXPECT_EQ(a.columns(619, 642), a.columns(571, 594));  // north y is south y
-    EXPECT_EQ(a.columns(643, 666), a.columns(547, 570));  // east x is west x
-    EXPECT_EQ(a.columns(859, 864), "     0");
-}
-
 TEST(TypeA, LargeCoordinatesOnTheConsole) {
     TypeA a;
     a.x = 4500000;
@@ -117,8 +132,8 @@ TEST(TypeA, LargeCoordinatesOnTheConsole) {
 TEST(TypeA, CornersAreRoundedOnceToSinglePrecision) {
     TypeA a;
     a.x = 16777215;  // 2^24 - 1: beyond it floats step by 2
-    a.ncols = 1;
-    a.spacing = 2;  // 16777217 lies half way: to even
+    a.ncols = 2;
+    a.x_spacing = 2;  // 16777217 lies half way: to even
     a.write();
     EXPECT_EQ(a.columns(643, 666), "   1.677721600000000e+07");
 }

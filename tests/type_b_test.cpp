@@ -13,7 +13,8 @@ using testing_support::kRecordBytes;
 
 constexpr std::size_t kHeaderColumns = 144;
 
-// One profile written from the given column, at x 100 and y 200, 30 m apart.
+// One profile written from the given column, at x 100 and y 200, with
+// rows 30 m apart.
 struct Profile {
     explicit Profile(std::vector<std::int16_t> values, std::int16_t column_index = 1) : grid(std::move(values)) {
         brunavel c{brunavel::Detached{}};
@@ -21,8 +22,9 @@ struct Profile {
         c.number_columns = column_index;  // the count the grid is released with
         c.setup_array(column_index, count);
         std::copy(grid.begin(), grid.end(), c.raw_array[column_index - 1]);
-        c.basex_ut = 100;
-        c.basey_ut = 200;
+        // The position comes from the arguments alone: the members of the
+        // same names stay 0.
+        c.x_spacing = 10;
         c.y_spacing = 30;
         c.outfile1.open_memory();
         c.WriteTypeBRecord(column_index, count, 100.0f, 200.0f);
@@ -36,13 +38,13 @@ struct Profile {
     std::string field(std::size_t from, std::size_t to) const { return bytes.substr(from - 1, to - from + 1); }
 
     // The six-column places of every block, in order, and a check of the
-    // block frame: 1024 columns, four blanks, CR LF.
+    // block frame: 1020 columns, two blanks, CR LF.
     std::vector<std::string> places() const {
         std::vector<std::string> out;
         for (std::size_t block = 0; block * kRecordBytes < bytes.size(); ++block) {
             std::string b = bytes.substr(block * kRecordBytes, kRecordBytes);
             EXPECT_EQ(b.size(), kRecordBytes);
-            EXPECT_EQ(b.substr(1020), "    \r\n") << "block " << block;
+            EXPECT_EQ(b.substr(1020), "  \r\n") << "block " << block;
             for (std::size_t at = block == 0 ? kHeaderColumns : 0; at < 1020; at += 6) out.push_back(b.substr(at, 6));
         }
         return out;
@@ -66,13 +68,14 @@ TEST(TypeB, WorkedExampleWithAVoidInTheMiddle) {
                            "   9.500000000000000e+01"
                            "   1.200000000000000e+02"
                            "   120-32767    95" +
-                           blanks(143 * 6) + "    \r\n";
+                           blanks(143 * 6) + "  \r\n";
     EXPECT_TRUE(testing_support::SameBytes(expected, p.bytes));
     EXPECT_EQ(p.grid, (std::vector<std::int16_t>{120, -9999, 95}));
 }
 
 TEST(TypeB, BlocksOf146ThenOf170Values) {
     for (auto [count, blocks] : {std::pair{0, 1}, {1, 1}, {146, 1}, {147, 2}, {316, 2}, {317, 3}, {32767, 193}}) {
+        ASSERT_EQ(testing_support::profile_blocks(static_cast<std::size_t>(count)), static_cast<std::size_t>(blocks));
         std::vector<std::int16_t> values(static_cast<std::size_t>(count));
         for (int j = 0; j < count; ++j) values[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(j % 9000 - 100);
         Profile p(values);

@@ -3,13 +3,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// Profiles step east by this many metres, whatever the input's spacing.
-constexpr std::int32_t kProfileStep = 30;
-
-}  // namespace
-
 brunavel::brunavel(int& exit_status_out_ref) : console(Console::standard()), exit_status_out(&exit_status_out_ref) {
     Write_Banner();
     ContainerFunction();
@@ -67,7 +60,7 @@ void brunavel::WriteUsgsRecords() {
     for (int i = 0; i < number_columns && !outfile1.failed(); ++i) {
         WriteTypeBRecord(column_index, number_elevation_values, static_cast<float>(basex_ut),
                          static_cast<float>(basey_ut));
-        basex_ut += kProfileStep;
+        basex_ut += x_spacing;  // the next column of the grid
         column_index = static_cast<std::int16_t>(column_index + 1);
     }
     WriteTypeCRecord();

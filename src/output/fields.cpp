@@ -4,29 +4,6 @@
 
 namespace usgs {
 
-namespace {
-
-std::array<char, kInt16Values * kIntegerWidth + kElevationSlack> make_elevation_fields() {
-    std::array<char, kInt16Values * kIntegerWidth + kElevationSlack> table{};
-    for (std::size_t i = 0; i < kInt16Values; ++i) {
-        int value = static_cast<int>(i) - 32768;
-        unsigned magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-        char* field = table.data() + i * kIntegerWidth;
-        std::size_t pos = kIntegerWidth;
-        do {
-            field[--pos] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (value < 0) field[--pos] = '-';
-        while (pos > 0) field[--pos] = ' ';
-    }
-    return table;
-}
-
-}  // namespace
-
-const std::array<char, kInt16Values * kIntegerWidth + kElevationSlack> kElevationFields = make_elevation_fields();
-
 std::string integer_field(std::int32_t value) {
     char text[16];
     int n = std::snprintf(text, sizeof text, "%*d", static_cast<int>(kIntegerWidth), static_cast<int>(value));
@@ -41,5 +18,20 @@ std::string real_field(double value, std::size_t width, int precision) {
 }
 
 void put_integer(OutputFile& out, std::int32_t value) { out.write(integer_field(value)); }
+
+namespace {
+
+ElevationFields make_elevation_fields() {
+    ElevationFields table{};
+    for (std::size_t i = 0; i < kInt16Values; ++i) {
+        std::string field = integer_field(static_cast<std::int32_t>(i) - 32768);
+        field.copy(table.data() + i * kIntegerWidth, kIntegerWidth);
+    }
+    return table;
+}
+
+}  // namespace
+
+const ElevationFields kElevationFields = make_elevation_fields();
 
 }  // namespace usgs

@@ -15,12 +15,19 @@
 // written whole, never cut.
 namespace usgs {
 
+// A physical record is 1024 bytes: 1022 characters of fields and filler,
+// then the record end in columns 1023-1024. Readers that step through the
+// file in 1024-byte records land on every record start, and the file still
+// reads as text lines.
+constexpr std::size_t kRecordBytes = 1024;
+constexpr std::string_view kRecordEnd = "\r\n";
+constexpr std::size_t kRecordColumns = kRecordBytes - kRecordEnd.size();
+
 constexpr std::size_t kIntegerWidth = 6;
 constexpr std::size_t kWideRealWidth = 24;
 constexpr int kWideRealPrecision = 15;
 constexpr std::size_t kNarrowRealWidth = 12;
 constexpr int kNarrowRealPrecision = 6;
-constexpr std::string_view kRecordEnd = "\r\n";
 
 // The characters of each kind, for the writers below and for tests.
 std::string integer_field(std::int32_t value);
@@ -32,10 +39,19 @@ inline std::string narrow_real_field(double value) {
     return real_field(value, kNarrowRealWidth, kNarrowRealPrecision);
 }
 
-// Fixed text and blank runs.
+// Blank runs, for writers that format straight into the output buffer.
+inline char* fill_blanks(char* dst, std::size_t count) {
+    std::memset(dst, ' ', count);
+    return dst + count;
+}
+inline char* fill_record_end(char* dst) {
+    std::memcpy(dst, kRecordEnd.data(), kRecordEnd.size());
+    return dst + kRecordEnd.size();
+}
+
 inline void put_text(OutputFile& out, std::string_view text) { out.write(text); }
 inline void put_blanks(OutputFile& out, std::size_t count) {
-    std::memset(out.reserve(count), ' ', count);
+    fill_blanks(out.reserve(count), count);
     out.commit(count);
 }
 inline void put_char(OutputFile& out, char c) { out.put(c); }
@@ -46,11 +62,13 @@ inline void put_wide_real(OutputFile& out, double value) { out.write(wide_real_f
 inline void put_narrow_real(OutputFile& out, double value) { out.write(narrow_real_field(value)); }
 
 // Every 16-bit value fills exactly six columns, so elevations are copied
-// from a table of the fields of all 65,536 values, -32768 first. Two
-// spare bytes at its end let every field be copied as one 8-byte word.
+// from a cache of the integer fields of all 65,536 values, -32768 first,
+// filled from integer_field at start-up. Two spare bytes at its end let
+// every field be copied as one 8-byte word.
 constexpr std::size_t kInt16Values = 1 << 16;
 constexpr std::size_t kElevationSlack = 2;
-extern const std::array<char, kInt16Values * kIntegerWidth + kElevationSlack> kElevationFields;
+using ElevationFields = std::array<char, kInt16Values * kIntegerWidth + kElevationSlack>;
+extern const ElevationFields kElevationFields;
 
 // Writes the six columns of value at dst, and two bytes of no meaning after
 // them, which the next field overwrites: dst must have room for eight.

@@ -1,4 +1,4 @@
-// The Type A record, the file header: 1024 columns and a record end. Most
+// The Type A record, the file header: 1022 columns and a record end. Most
 // of it is fixed codes and blanks; the MicroDem header supplies the zone,
 // the origin, the spacings, the counts, the elevation range and the datum.
 
@@ -12,8 +12,8 @@
 namespace {
 
 constexpr int kProjectionParameters = 15;
-constexpr std::string_view kSixteenBlanks = "                ";
-constexpr int kTrailingBlankRuns = 8;
+constexpr std::size_t kBlanksBeforeDatum = 16;  // columns 865-880
+constexpr std::size_t kDatumEnd = 896;          // last column of the datum text
 // Columns 881-896: vertical datum 4, then horizontal datum 1 (NAD 27) or 4 (NAD 83).
 constexpr std::string_view kDatumNad27 = "         4 1    ";
 constexpr std::string_view kDatumNad83 = "         4 4    ";
@@ -32,9 +32,11 @@ std::string console_real(float value) {
     return text;
 }
 
-// Count times spacing plus the origin, rounded once to single precision.
+// The outer grid node on one side: (count - 1) spacings from the origin,
+// rounded once to single precision. A side with no nodes has no extent.
 float far_corner(std::int16_t spacing, std::int16_t count, float origin) {
-    return static_cast<float>(static_cast<double>(spacing) * count + static_cast<double>(origin));
+    int steps = count > 0 ? count - 1 : 0;
+    return static_cast<float>(static_cast<double>(spacing) * steps + static_cast<double>(origin));
 }
 
 }  // namespace
@@ -101,10 +103,8 @@ void brunavel::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float base
     usgs::put_narrow_real(outfile1, 1.0);                            // 841-852 resolution in z
     usgs::put_integer(outfile1, 1);                                   // 853-858 rows of profiles
     usgs::put_integer(outfile1, ncols);                               // 859-864 columns of profiles
-    usgs::put_text(outfile1, kSixteenBlanks);                         // 865-880
+    usgs::put_blanks(outfile1, kBlanksBeforeDatum);                   // 865-880
     usgs::put_text(outfile1, datum[4] == kNad27Mark ? kDatumNad27 : kDatumNad83);  // 881-896
-    for (int i = 0; i < kTrailingBlankRuns; ++i) {
-        usgs::put_text(outfile1, kSixteenBlanks);  // 897-1024
-    }
-    usgs::put_record_end(outfile1);
+    usgs::put_blanks(outfile1, usgs::kRecordColumns - kDatumEnd);     // 897-1022
+    usgs::put_record_end(outfile1);                                   // 1023-1024
 }

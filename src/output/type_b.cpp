@@ -1,7 +1,8 @@
 // The Type B record: one profile, that is one grid column, laid out in
-// blocks of 1024 columns each closed by a record end. The first block holds
-// the nine header fields and up to 146 elevations, every later block up to
-// 170; places left in the last block are groups of six blanks.
+// 1024-byte blocks: columns 1-1020 of fields, two blanks of filler, then the
+// record end. The first block holds the nine header fields and up to 146
+// elevations, every later block up to 170; places left in the last block
+// are groups of six blanks.
 //
 // Voids are values above 30000 or equal to -9999. Those before the first and
 // after the last other value are left out (the profile then starts further
@@ -9,8 +10,6 @@
 // every elevation keeps its place in the profile.
 
 #include <algorithm>
-#include <cstring>
-#include <string_view>
 
 #include "driver/brunavel.h"
 #include "output/fields.h"
@@ -25,7 +24,10 @@ constexpr int kMaximumBound = 9000;    // the maximum is taken from values below
 
 constexpr std::size_t kFirstBlockValues = 146;  // columns 145-1020 of the first block
 constexpr std::size_t kLaterBlockValues = 170;  // columns 1-1020 of every later block
-constexpr std::string_view kBlockEnd = "    \r\n";  // filler 1021-1024, then the record end
+constexpr std::size_t kBlockFiller = 2;         // columns 1021-1022; the record end follows
+constexpr std::size_t kHeaderColumns = 144;   // the nine fields of columns 1-144
+static_assert(kHeaderColumns + kFirstBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kRecordColumns);
+static_assert(kLaterBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kRecordColumns);
 
 }  // namespace
 
@@ -56,10 +58,12 @@ void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     std::size_t past_last = count;
     while (past_last > first && column[past_last - 1] == kVoidMarker) --past_last;
     std::size_t written = past_last - first;
-    // Each void left out at the start moves the first elevation north by one spacing.
-    float first_y = first == 0 || written == 0
-                        ? basey_ut
-                        : static_cast<float>(this->basey_ut + static_cast<std::int32_t>(first) * y_spacing);
+    // Each void left out at the start moves the first elevation north by one
+    // spacing. The sum of the origin and whole spacings is exact in double
+    // precision and rounded once.
+    float first_y = written == 0 ? basey_ut
+                                 : static_cast<float>(static_cast<double>(basey_ut) +
+                                                      static_cast<double>(first) * y_spacing);
 
     usgs::put_integer(outfile1, 1);                                  // 1-6 row of the profile
     usgs::put_integer(outfile1, column_index);                       // 7-12 column of the profile
@@ -75,7 +79,7 @@ void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     std::size_t later_blocks =
         written > kFirstBlockValues ? (written - kFirstBlockValues + kLaterBlockValues - 1) / kLaterBlockValues : 0;
     std::size_t size = (kFirstBlockValues + later_blocks * kLaterBlockValues) * usgs::kIntegerWidth +
-                       (1 + later_blocks) * kBlockEnd.size();
+                       (1 + later_blocks) * (kBlockFiller + usgs::kRecordEnd.size());
     char* p = outfile1.reserve(size + usgs::kElevationSlack);
     const std::int16_t* next = column + first;
     std::size_t left = written;
@@ -85,10 +89,8 @@ void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         for (const std::int16_t* end = next + take; next != end; ++next) {
             p = usgs::format_elevation(p, *next == kVoidMarker ? kUsgsVoid : *next);
         }
-        std::size_t blank = (places - take) * usgs::kIntegerWidth;
-        std::memset(p, ' ', blank);
-        p += blank;
-        p = std::copy(kBlockEnd.begin(), kBlockEnd.end(), p);
+        p = usgs::fill_blanks(p, (places - take) * usgs::kIntegerWidth + kBlockFiller);
+        p = usgs::fill_record_end(p);
         left -= take;
         places = kLaterBlockValues;
     } while (left > 0);

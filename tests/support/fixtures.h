@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "microdem_writer.h"
@@ -8,15 +9,19 @@
 
 namespace fixtures {
 
-// Three columns of two elevations, origin (120, 240), 30 m spacing, feet
-// (divider 3), zone 18, NAD 27. Column 1 ends with a void, column 2 starts
-// with one, column 3 holds the extremes. 12 + 133 + 12 = 157 bytes.
+// Three columns of two elevations, origin (120, 240), 10 m apart in x and
+// 30 m in y, feet (divider 3), zone 18, NAD 27. Column 1 ends with a void,
+// column 2 starts with one, column 3 holds the extremes. 12 + 133 + 12 =
+// 157 bytes. The file is checked in as three-by-two.dem, and its expected
+// output, spelled out by hand, as three-by-two.usgs.
 inline microdem::Header three_by_two_header() {
     microdem::Header h;
     h.columns = 3;
     h.rows = 2;
     h.max_elevation = 400;
     h.min_elevation = -7;
+    h.x_spacing = 10;
+    h.y_spacing = 30;
     h.basex = 120;
     h.basey = 240;
     h.elevation_units = 1;
@@ -31,18 +36,25 @@ inline std::vector<std::uint8_t> three_by_two() {
     return microdem::file_bytes(three_by_two_header(), kThreeByTwoElevations);
 }
 
-// The Type A record of the three-by-two header, with its counts (and
-// spacing) replaced.
-inline usgs_model::TypeA three_by_two_type_a(int columns, int rows, int spacing = 30) {
+// A file checked in under tests/fixtures.
+std::string checked_in(const std::string& name);
+
+// The Type A record of the three-by-two header with its counts (and
+// spacings) replaced: for the generated outputs of bad inputs and the
+// largest grid.
+inline usgs_model::TypeA three_by_two_type_a(int columns, int rows, int dx = 10, int dy = 30) {
     usgs_model::TypeA a;
     a.zone = 18;
+    double east = 120 + dx * (columns > 0 ? columns - 1 : 0);
+    double north = 240 + dy * (rows > 0 ? rows - 1 : 0);
     a.corners[0] = a.corners[2] = 120;
     a.corners[1] = a.corners[7] = 240;
-    a.corners[3] = a.corners[5] = 240 + spacing * rows;
-    a.corners[4] = a.corners[6] = 120 + spacing * columns;
+    a.corners[3] = a.corners[5] = north;
+    a.corners[4] = a.corners[6] = east;
     a.min = -7 / 3;
     a.max = 400 / 3;
-    a.dx = a.dy = spacing;
+    a.dx = dx;
+    a.dy = dy;
     a.profiles = columns;
     a.horizontal_datum = '1';
     return a;

@@ -7,8 +7,12 @@
 
 namespace testing_support {
 
-// Records of a USGS DEM file as written here: 1024 columns and CR LF.
-constexpr std::size_t kRecordBytes = 1026;
+// Records of a USGS DEM file as written here: 1022 columns, then CR LF.
+constexpr std::size_t kRecordBytes = 1024;
+
+// Blocks of a profile of w written values: the first holds 146, each
+// later one 170.
+constexpr std::size_t profile_blocks(std::size_t w) { return w <= 146 ? 1 : 1 + (w - 146 + 169) / 170; }
 
 inline std::string blanks(std::size_t n) { return std::string(n, ' '); }
 

@@ -36,7 +36,7 @@ std::string type_a(const TypeA& a) {
     r += real(a.min, 24, 15) + real(a.max, 24, 15) + real(0, 24, 15) + integer6(0);
     r += real(a.dx, 12, 6) + real(a.dy, 12, 6) + real(1, 12, 6);
     r += integer6(1) + integer6(a.profiles) + std::string(16 + 9, ' ') + "4 " + a.horizontal_datum;
-    r += std::string(4 + 128, ' ') + "\r\n";
+    r += std::string(4 + 126, ' ') + "\r\n";
     return r;
 }
 
@@ -47,14 +47,14 @@ std::string type_b(const Profile& p) {
     std::size_t used = 0;
     for (int v : p.values) {
         if (used == places) {
-            r += "    \r\n";
+            r += "  \r\n";
             places = 170;
             used = 0;
         }
         r += integer6(v);
         ++used;
     }
-    r += std::string((places - used) * 6, ' ') + "    \r\n";
+    r += std::string((places - used) * 6, ' ') + "  \r\n";
     return r;
 }
 
