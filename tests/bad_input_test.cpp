@@ -1,9 +1,10 @@
 // Broken and odd MicroDem files through the real binary: each gives its
-// console transcript, its output bytes and its exit status, and nothing on
-// standard error but the converter's own messages.
+// console transcript, its output bytes (or no output) and its exit status,
+// and nothing on standard error but the converter's own messages.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,21 +28,14 @@ Bytes with(Bytes bytes, const std::string& more) {
     return bytes;
 }
 
-// A file with nothing past its prefix reads every header byte as 0xFF.
-usgs_model::TypeA all_ff_type_a() {
-    usgs_model::TypeA a;
-    a.zone = 255;
-    // Origin 16777215 both ways, counts -1 (no extent), spacings 255.
-    for (double& corner : a.corners) corner = 16777215;
-    a.min = a.max = -1;
-    a.dx = a.dy = 255;
-    a.profiles = -1;
-    return a;
-}
-
+// The echo of a file with nothing past its prefix: every header byte reads as 0xFF.
 std::string all_ff_echo() {
     return "Not a Microdem DEM file or serious error. \n" +
            usgs_model::header_echo(-1, -1, 16777215, 16777215, 255, 255);
+}
+
+std::string stopped_in_header(const std::string& what) {
+    return "brunavel: the input file 'in.dem' " + what + "; nothing was converted\n";
 }
 
 std::vector<usgs_model::Profile> three_by_two_profiles(int dx, int dy) {
@@ -60,7 +54,7 @@ struct BadInput {
     const char* what;
     Bytes bytes;
     std::string out;
-    std::string usgs;
+    std::optional<std::string> usgs;  // none: no output file is made
     int exit_status;
     std::string err;
 };
@@ -69,14 +63,21 @@ std::vector<BadInput> bad_inputs() {
     using fixtures::three_by_two_header;
     std::vector<BadInput> rows;
 
-    std::string all_ff_out = transcript::whole_run(all_ff_echo(), usgs_model::corner_echo(1, all_ff_type_a()));
-    std::string all_ff_usgs = usgs_file(all_ff_type_a(), {});
-    // Missing: one byte of the prefix search (and the first byte, when even
-    // that is missing), the three after it, the whole 133-byte body.
-    rows.push_back({"empty file", {}, all_ff_out, all_ff_usgs, 1, ends_early(138)});
-    rows.push_back({"one byte", {'M'}, all_ff_out, all_ff_usgs, 1, ends_early(137)});
-    rows.push_back({"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, all_ff_out, all_ff_usgs, 1,
-                    ends_early(137)});
+    // Ends inside the header: the echo as read, then straight to the closing dialogue.
+    std::string no_header = transcript::stopped_after_reading(all_ff_echo());
+    rows.push_back({"empty file", {}, no_header, std::nullopt, 1, stopped_in_header("is empty")});
+    rows.push_back({"one byte", {'M'}, no_header, std::nullopt, 1,
+                    stopped_in_header("ends inside its header: it holds 1 byte, and no '*' after the first ends "
+                                      "its text prefix")});
+    rows.push_back({"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, no_header, std::nullopt, 1,
+                    stopped_in_header("ends inside its header: it holds 7 bytes, and no '*' after the first ends "
+                                      "its text prefix")});
+    rows.push_back({"a header of ten bytes", {'x', '*', 'a', 'b', 'c', '\n', 3, 0, 2, 0},
+                    transcript::stopped_after_reading("Not a Microdem DEM file or serious error. \n" +
+                                                      usgs_model::header_echo(3, 2, 16777215, 16777215, 255, 255)),
+                    std::nullopt, 1,
+                    stopped_in_header("ends inside its header: it holds 10 of the 138 bytes of its text prefix and "
+                                      "header body")});
 
     auto counts = [&](const char* what, int columns, int rows_per_column, std::vector<usgs_model::Profile> profiles) {
         microdem::Header h = three_by_two_header();
@@ -116,57 +117,74 @@ TEST(BadInput, EachGivesItsTranscriptOutputAndStatus) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         dir.write("in.dem", c.bytes);
-        auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", {.timeout_seconds = 20, .address_space_bytes = {}});
+        auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().timeout(20));
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, c.exit_status);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, c.out);
-        ASSERT_TRUE(dir.exists("out.dem"));
-        EXPECT_TRUE(SameBytes(c.usgs, dir.read("out.dem")));
+        ASSERT_EQ(dir.exists("out.dem"), c.usgs.has_value());
+        if (c.usgs) {
+            EXPECT_TRUE(SameBytes(*c.usgs, dir.read("out.dem")));
+        }
     }
 }
 
-// The three-by-two file cut at every offset. Past the prefix, a cut file
-// must convert exactly like the whole file with its missing bytes set to
-// 0xFF, and say how many were missing. Inside the prefix nothing of the
-// header is read: it converts like an empty file.
+// The part of a transcript that the reader wrote: between the input
+// question and the output question.
+std::string reader_echo(const std::string& out) {
+    std::size_t from = out.find(transcript::input_question()) + transcript::input_question().size();
+    return out.substr(from, out.find(transcript::output_question()) - from);
+}
+
+// The three-by-two file cut at every offset. Cut inside its header, it is
+// not converted: the echo shows the header as read, with 0xFF for what is
+// missing, and standard error says how much of the header the file holds.
+// Cut inside its grid, it converts exactly like the whole file with the
+// elevations it lacks in full set to voids, and says how many they are.
 TEST(BadInput, FileCutAtEveryOffset) {
     const Bytes whole = fixtures::three_by_two();
-    const std::size_t prefix = microdem::Header{}.prefix.size();
+    const std::size_t header = microdem::Header{}.prefix.size() + microdem::kHeaderBodySize;
     const std::size_t star = microdem::Header{}.prefix.find('*');
-    ASSERT_EQ(whole.size(), prefix + microdem::kHeaderBodySize + 12);
+    ASSERT_EQ(whole.size(), header + 12);
 
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         TempDir dir;
         dir.write("in.dem", Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
-        Bytes padded = whole;
-        std::fill(padded.begin() + static_cast<long>(cut), padded.end(), 0xFF);
-        dir.write("padded.dem", padded);
-
         auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
         ASSERT_FALSE(r.timed_out);
-        std::string usgs = dir.read("out.dem");
+        EXPECT_EQ(r.exit_status, cut == whole.size() ? 0 : 1);
 
-        std::string expected_out, expected_usgs;
-        std::uint64_t missing;
-        if (cut >= prefix) {
+        if (cut < header) {
+            Bytes padded = whole;
+            std::fill(padded.begin() + static_cast<long>(cut), padded.end(), 0xFF);
+            dir.write("padded.dem", padded);
             auto p = testing_support::run_brunavel(dir, "padded.dem\npadded.out\n");
-            ASSERT_EQ(p.exit_status, 0);
-            expected_out = p.out;
-            expected_usgs = dir.read("padded.out");
-            // A cut inside the two counts makes one of them negative: no grid is read.
-            bool counts_whole = cut >= prefix + 5;
-            missing = (counts_whole ? whole.size() : prefix + microdem::kHeaderBodySize) - cut;
-        } else {
-            expected_out = transcript::whole_run(all_ff_echo(), usgs_model::corner_echo(1, all_ff_type_a()));
-            expected_usgs = usgs_file(all_ff_type_a(), {});
-            missing = cut == 0 ? 138 : cut <= star ? 137 : (prefix - cut) + microdem::kHeaderBodySize;
+            std::string echo = cut <= star ? all_ff_echo() : reader_echo(p.out);
+            EXPECT_EQ(r.out, transcript::stopped_after_reading(echo));
+            std::string held = std::to_string(cut);
+            EXPECT_EQ(r.err, cut == 0      ? stopped_in_header("is empty")
+                             : cut <= star ? stopped_in_header("ends inside its header: it holds " + held +
+                                                               (cut == 1 ? " byte" : " bytes") +
+                                                               ", and no '*' after the first ends its text prefix")
+                                           : stopped_in_header("ends inside its header: it holds " + held +
+                                                               " of the 145 bytes of its text prefix and header body"));
+            EXPECT_FALSE(dir.exists("out.dem"));
+            continue;
         }
-        EXPECT_EQ(r.out, expected_out);
-        EXPECT_TRUE(SameBytes(expected_usgs, usgs));
-        EXPECT_EQ(r.exit_status, missing == 0 ? 0 : 1);
-        EXPECT_EQ(r.err, missing == 0 ? "" : ends_early(missing));
+        // Elevations from the first that the file lacks in full on are voids.
+        std::size_t held = (cut - header) / 2;
+        Bytes voided = whole;
+        for (std::size_t k = held; k < 6; ++k) {
+            voided[header + 2 * k] = 0xF1;  // -9999
+            voided[header + 2 * k + 1] = 0xD8;
+        }
+        dir.write("voided.dem", voided);
+        auto v = testing_support::run_brunavel(dir, "voided.dem\nvoided.out\n");
+        ASSERT_EQ(v.exit_status, 0);
+        EXPECT_EQ(r.out, v.out);
+        EXPECT_TRUE(SameBytes(dir.read("voided.out"), dir.read("out.dem")));
+        EXPECT_EQ(r.err, cut == whole.size() ? "" : ends_early(whole.size() - cut, 6 - held));
     }
 }
 

@@ -29,14 +29,14 @@ TEST(GetInteger, SignedLittleEndian) {
         Reading r({c.first, c.second});
         EXPECT_EQ(r.converter.GetInteger(r.in()), c.value);
         EXPECT_EQ(r.converter.integer, c.value);
-        EXPECT_FALSE(r.in().failed());
+        EXPECT_FALSE(r.in().at_end());
     }
 }
 
 TEST(GetInteger, PastTheEnd) {
     Reading one_byte({0x05});
     EXPECT_EQ(one_byte.converter.GetInteger(one_byte.in()), 5 - 256);
-    EXPECT_TRUE(one_byte.in().failed());
+    EXPECT_TRUE(one_byte.in().at_end());
     EXPECT_EQ(one_byte.converter.GetInteger(one_byte.in()), -1);  // stays failed
     EXPECT_EQ(one_byte.in().missing_bytes(), 3u);
 }
@@ -53,7 +53,7 @@ TEST(ReadOneByte, DeliversEveryByteUnchanged) {
     Reading r({0x0D, 0x0A, 0x1A, 0x20, 0x09, 0xC8});
     for (unsigned char expected : r.bytes) EXPECT_EQ(r.converter.ReadOneByte(r.in()), expected);
     EXPECT_EQ(r.converter.ReadOneByte(r.in()), 0xFF);
-    EXPECT_TRUE(r.in().failed());
+    EXPECT_TRUE(r.in().at_end());
 }
 
 TEST(Strip, CountOfZeroOrLessReadsNothing) {
@@ -78,7 +78,7 @@ TEST(StripText, ConsumesUpToThreeBytesAfterTheFirstStarPastTheFirstByte) {
         Reading r(c.bytes);
         r.converter.strip_text(r.in());
         EXPECT_EQ(r.converter.ReadOneByte(r.in()), 0x77) << c.consumed;
-        EXPECT_FALSE(r.in().failed());
+        EXPECT_FALSE(r.in().at_end());
     }
 }
 
@@ -86,22 +86,23 @@ TEST(StripText, StopsAtTheEndOfAFileWithoutStar) {
     for (Bytes bytes : {Bytes{}, Bytes{'*'}, Bytes{'a', 'b', 'c'}}) {
         Reading r(bytes);
         r.converter.strip_text(r.in());
-        EXPECT_TRUE(r.in().failed());
+        EXPECT_TRUE(r.in().at_end());
     }
 }
 
-TEST(BlockRead, KeepsTheReadPastTheEndRules) {
+TEST(BlockRead, StopsAtTheLastValueHeldInFull) {
     // Three whole values, then one byte of a fourth; two more are missing.
     Reading r({0x34, 0x12, 0xF1, 0xD8, 0xFF, 0x7F, 0x05});
-    std::int16_t values[6] = {};
-    r.in().read_int16_le(values, 6);
+    std::int16_t values[6] = {0, 0, 0, 77, 77, 77};
+    EXPECT_EQ(r.in().read_int16_le(values, 6), 3u);
     EXPECT_EQ(values[0], 4660);
     EXPECT_EQ(values[1], -9999);
     EXPECT_EQ(values[2], 32767);
-    EXPECT_EQ(values[3], 5 - 256);
-    EXPECT_EQ(values[4], -1);
-    EXPECT_EQ(values[5], -1);
+    EXPECT_EQ(values[3], 77);  // nothing stored past them
     EXPECT_EQ(r.in().missing_bytes(), 5u);
+    EXPECT_EQ(r.in().bytes_read(), 7u);
+    EXPECT_EQ(r.in().read_int16_le(values, 2), 0u);
+    EXPECT_EQ(r.in().missing_bytes(), 9u);
 }
 
 TEST(BlockRead, ValuesSplitAcrossFileBlocks) {
@@ -123,19 +124,31 @@ TEST(BlockRead, ValuesSplitAcrossFileBlocks) {
     ASSERT_TRUE(in.open(path));
     EXPECT_EQ(in.get(), 0xAB);
     std::vector<std::int16_t> values(count);
-    in.read_int16_le(values.data(), count);
+    EXPECT_EQ(in.read_int16_le(values.data(), count), count);
     unlink(path);
     for (std::size_t i = 0; i < count; ++i) {
         ASSERT_EQ(values[i], static_cast<std::int16_t>(static_cast<std::uint16_t>(i * 7919))) << i;
     }
     EXPECT_EQ(in.missing_bytes(), 0u);
-    EXPECT_FALSE(in.failed());
+    EXPECT_FALSE(in.at_end());
 }
 
-TEST(InputFile, DirectoryDoesNotOpen) {
-    InputFile in;
-    EXPECT_FALSE(in.open("/"));
-    EXPECT_FALSE(in.is_open());
+TEST(InputFile, NamesThatDoNotOpenSayWhy) {
+    struct Case {
+        std::string name;
+        const char* reason;
+    } cases[] = {
+        {"/", "Is a directory"},
+        {"/nonexistent-brunavel-dir/x.dem", "No such file or directory"},
+        {std::string(5000, 'n'), "File name too long"},
+        {std::string("/etc/passwd\0.dem", 16), "the name holds a NUL character"},
+    };
+    for (const Case& c : cases) {
+        InputFile in;
+        EXPECT_FALSE(in.open(c.name));
+        EXPECT_FALSE(in.is_open());
+        EXPECT_EQ(in.open_error(), c.reason);
+    }
 }
 
 }  // namespace

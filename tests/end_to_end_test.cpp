@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "microdem_writer.h"
@@ -13,6 +18,7 @@
 #include "support/run.h"
 #include "support/transcript.h"
 #include "support/usgs_compare.h"
+#include "support/usgs_model.h"
 
 namespace {
 
@@ -47,51 +53,68 @@ std::string full_transcript(const std::string& input_part, const std::string& ou
     return transcript::banner() + input_part + kHeaderEcho + output_part + kCornerEcho + transcript::closing();
 }
 
-// A question asked until a name opens, after failures_before names that did not.
-std::string asked(const std::string& question, int failures_before, const std::string& failed_name) {
+// A question asked until a name opens, after the names that did not.
+std::string asked(const std::string& question, const std::vector<std::string>& failed_names) {
     std::string s;
-    for (int i = 0; i < failures_before; ++i) s += question + transcript::cannot_open(failed_name);
+    for (const std::string& name : failed_names) s += question + transcript::cannot_open(name);
     return s + question;
 }
 
-std::string input_asked(int failures_before, const std::string& failed_name = "") {
-    return asked(transcript::input_question(), failures_before, failed_name);
+std::string input_asked(const std::vector<std::string>& failed_names = {}) {
+    return asked(transcript::input_question(), failed_names);
 }
 
-std::string output_asked(int failures_before, const std::string& failed_name = "") {
-    return asked(transcript::output_question(), failures_before, failed_name);
+std::string output_asked(const std::vector<std::string>& failed_names = {}) {
+    return asked(transcript::output_question(), failed_names);
 }
 
-const std::string kName39(39, 'n');
+using transcript::why_not_open;
+
+const std::string kLongName(200, 'n');
+const std::string kTooLongName(5000, 'n');
+const std::string kDeepOutput = "work/projects/gis/elevation_data/utm_zone_13/usgs/terrain.usgs.dem";
+const std::string kNameWithNul = std::string("in.dem\0x", 8);
+const std::string kIsInput = "it is the input file, which is never overwritten";
 
 struct DialogueCase {
     const char* what;
     std::string input_name;  // the fixture is written under this name
     std::string script;
-    std::string input_part;
-    std::string output_part;
+    std::vector<std::string> input_failures;
+    std::vector<std::string> output_failures;
+    std::string err;
+    std::string output_name = "out.dem";
 };
 
 const std::vector<DialogueCase>& dialogue_cases() {
     static const std::vector<DialogueCase> cases = {
-        {"two names", "in.dem", "in.dem\nout.dem\n", input_asked(0), output_asked(0)},
-        {"Enter at both key waits", "in.dem", "\nin.dem\nout.dem\n\n", input_asked(0), output_asked(0)},
-        {"empty answer", "in.dem", "\n\nin.dem\nout.dem\n", input_asked(1), output_asked(0)},
-        {"missing file, then a good one", "in.dem", "missing.dem\nin.dem\nout.dem\n", input_asked(1, "missing.dem"),
-         output_asked(0)},
-        {"leading blanks are part of the name", " in.dem", " in.dem\nout.dem\n", input_asked(0), output_asked(0)},
-        {"a 39-character name", kName39, kName39 + "\nout.dem\n", input_asked(0), output_asked(0)},
-        {"a 50-character line: the rest is discarded", kName39, kName39 + "xxxxxxxxxxx\nout.dem\n", input_asked(0),
-         output_asked(0)},
-        {"a 139-character line: its line end is the next answer", kName39,
-         kName39 + std::string(100, 'x') + "\nout.dem\n", input_asked(0), output_asked(1)},
-        {"a longer line: what follows its 139th character is the next answer", kName39,
-         kName39 + std::string(100, 'x') + "nowhere/y\nout.dem\n", input_asked(0), output_asked(1, "nowhere/y")},
-        {"input name is a directory", "in.dem", "sub\nin.dem\nout.dem\n", input_asked(1, "sub"), output_asked(0)},
-        {"output in a missing directory", "in.dem", "in.dem\nnowhere/out.dem\nout.dem\n", input_asked(0),
-         output_asked(1, "nowhere/out.dem")},
-        {"output name is a directory", "in.dem", "in.dem\nsub\nout.dem\n", input_asked(0), output_asked(1, "sub")},
-        {"last line without a line end", "in.dem", "in.dem\nout.dem", input_asked(0), output_asked(0)},
+        {"two names", "in.dem", "in.dem\nout.dem\n", {}, {}, ""},
+        {"Enter at both key waits", "in.dem", "\nin.dem\nout.dem\n\n", {}, {}, ""},
+        {"an answer file with CR LF line ends", "in.dem", "\r\nin.dem\r\nout.dem\r\n\r\n", {}, {}, ""},
+        {"empty answer", "in.dem", "\n\nin.dem\nout.dem\n", {""}, {}, why_not_open("", "No such file or directory")},
+        {"missing file, then a good one", "in.dem", "missing.dem\nin.dem\nout.dem\n", {"missing.dem"}, {},
+         why_not_open("missing.dem", "No such file or directory")},
+        {"leading blanks are part of the name", " in.dem", " in.dem\nout.dem\n", {}, {}, ""},
+        {"trailing blanks are part of the name", "in.dem  ", "in.dem  \nout.dem\n", {}, {}, ""},
+        {"a 200-character name is used whole", kLongName, kLongName + "\nout.dem\n", {}, {}, ""},
+        {"a long output path is used whole", "in.dem", "in.dem\n" + kDeepOutput + "\n", {}, {}, "", kDeepOutput},
+        {"a name beyond the system's limit", "in.dem", kTooLongName + "\nin.dem\nout.dem\n", {kTooLongName}, {},
+         why_not_open(kTooLongName, "File name too long")},
+        {"a name holding a NUL character", "in.dem", kNameWithNul + "\nin.dem\nout.dem\n", {kNameWithNul}, {},
+         why_not_open(kNameWithNul, "the name holds a NUL character")},
+        {"input name is a directory", "in.dem", "sub\nin.dem\nout.dem\n", {"sub"}, {},
+         why_not_open("sub", "Is a directory")},
+        {"output in a missing directory", "in.dem", "in.dem\nnowhere/out.dem\nout.dem\n", {}, {"nowhere/out.dem"},
+         why_not_open("nowhere/out.dem", "No such file or directory")},
+        {"output name is a directory", "in.dem", "in.dem\nsub\nout.dem\n", {}, {"sub"},
+         why_not_open("sub", "Is a directory")},
+        {"output named as the input", "in.dem", "in.dem\nin.dem\nout.dem\n", {}, {"in.dem"},
+         why_not_open("in.dem", kIsInput)},
+        {"output on another path to the input", "in.dem", "in.dem\n./sub/../in.dem\nout.dem\n", {},
+         {"./sub/../in.dem"}, why_not_open("./sub/../in.dem", kIsInput)},
+        {"output on a link to the input", "in.dem", "in.dem\nlink.dem\nhard.dem\nout.dem\n", {},
+         {"link.dem", "hard.dem"}, why_not_open("link.dem", kIsInput) + why_not_open("hard.dem", kIsInput)},
+        {"last line without a line end", "in.dem", "in.dem\nout.dem", {}, {}, ""},
     };
     return cases;
 }
@@ -102,17 +125,23 @@ TEST(EndToEnd, CheckedInFixtureIsWhatTheWriterOfTestFilesGives) {
 }
 
 TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
+    namespace fs = std::filesystem;
+    const std::vector<std::uint8_t> input = three_by_two();
     for (const DialogueCase& c : dialogue_cases()) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        dir.write(c.input_name, three_by_two());
-        std::filesystem::create_directory(dir / "sub");
+        dir.write(c.input_name, input);
+        fs::create_directory(dir / "sub");
+        fs::create_directories((dir / c.output_name).parent_path());
+        fs::create_symlink(c.input_name, dir / "link.dem");
+        fs::create_hard_link(dir / c.input_name, dir / "hard.dem");
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, full_transcript(c.input_part, c.output_part));
-        ASSERT_TRUE(dir.exists("out.dem"));
-        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, full_transcript(input_asked(c.input_failures), output_asked(c.output_failures)));
+        ASSERT_TRUE(dir.exists(c.output_name));
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(c.output_name)));
+        EXPECT_EQ(dir.read(c.input_name), std::string(input.begin(), input.end()));  // the input is never touched
     }
 }
 
@@ -135,37 +164,39 @@ TEST(EndToEnd, NewOutputFileIsReadableAndWritableLessTheUmask) {
     EXPECT_EQ(static_cast<mode_t>(perms), 0666 & ~mask);
 }
 
-TEST(EndToEnd, WrongSignatureIsReportedAndConverted) {
+TEST(EndToEnd, WrongSignatureIsConvertedWithAWarning) {
     microdem::Header h = three_by_two_header();
     h.signature = 10;
     TempDir dir;
     dir.write("in.dem", microdem::file_bytes(h, fixtures::kThreeByTwoElevations));
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, transcript::banner() + input_asked(0) + "Not a Microdem DEM file or serious error. \n" +
-                         kHeaderEcho + output_asked(0) + kCornerEcho + transcript::closing());
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
+              "prefix; it is most likely not a MicroDem file\n");
+    EXPECT_EQ(r.out, transcript::banner() + input_asked() + "Not a Microdem DEM file or serious error. \n" +
+                         kHeaderEcho + output_asked() + kCornerEcho + transcript::closing());
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
 TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
+    const std::string no_input = "brunavel: console input ended before an input file was named; nothing was converted\n";
     struct Case {
         std::string script;
         std::string out;
         std::string err;
     } cases[] = {
-        {"", transcript::banner() + input_asked(0),
-         "brunavel: console input ended before an input file was named; nothing was converted\n"},
-        {"missing.dem\n", transcript::banner() + input_asked(1, "missing.dem"),
-         "brunavel: console input ended before an input file was named; nothing was converted\n"},
-        {"in.dem\n", transcript::banner() + input_asked(0) + kHeaderEcho + output_asked(0),
+        {"", transcript::banner() + input_asked(), no_input},
+        {"missing.dem\n", transcript::banner() + input_asked({"missing.dem"}),
+         why_not_open("missing.dem", "No such file or directory") + no_input},
+        {"in.dem\n", transcript::banner() + input_asked() + kHeaderEcho + output_asked(),
          "brunavel: console input ended before an output file was named; nothing was written\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         TempDir dir;
         dir.write("in.dem", three_by_two());
-        RunResult r = testing_support::run_brunavel(dir, c.script, {.timeout_seconds = 10, .address_space_bytes = {}});
+        RunResult r = testing_support::run_brunavel(dir, c.script, testing_support::RunOptions().timeout(10));
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.out, c.out);
@@ -174,39 +205,110 @@ TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
     }
 }
 
-TEST(EndToEnd, TruncatedInputIsConvertedAndWarned) {
+// Elevations the file does not hold in full are voids: the last value and a
+// half of column 3 are missing, so its profile has no values.
+TEST(EndToEnd, TruncatedGridGivesVoidsAndAWarning) {
     std::vector<std::uint8_t> bytes = three_by_two();
-    bytes.resize(bytes.size() - 3);  // the last value and a half
+    bytes.resize(bytes.size() - 3);
     TempDir dir;
     dir.write("in.dem", bytes);
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "brunavel: warning: the input file 'in.dem' ends 3 bytes early; the missing bytes were read as 0xFF\n");
-    EXPECT_EQ(r.out, full_transcript(input_asked(0), output_asked(0)));
-    // Column 3 held 9000 (0x28 0x23) and -32768: the first is now 0x28 - 256, the second -1.
-    std::string usgs = dir.read("out.dem");
-    EXPECT_EQ(usgs.substr(3 * testing_support::kRecordBytes + 144, 12), "  -216    -1");
+    EXPECT_EQ(r.err, transcript::ends_early(3, 2));
+    EXPECT_EQ(r.out, full_transcript(input_asked(), output_asked()));
+    std::string golden = three_by_two_usgs();
+    std::string expected = golden.substr(0, 3 * testing_support::kRecordBytes) +
+                           usgs_model::type_b({3, 140, 240, 32767, 0, {}}) + usgs_model::type_c();
+    EXPECT_TRUE(SameBytes(expected, dir.read("out.dem")));
 }
 
-TEST(EndToEnd, ReadErrorIsReportedAndTheRestReadAsMissing) {
+TEST(EndToEnd, ReadErrorInTheHeaderConvertsNothing) {
     TempDir dir;
     // Reading this process file at offset 0 fails with an I/O error.
     RunResult r = testing_support::run_brunavel(dir, "/proc/self/mem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err,
-              "brunavel: warning: error reading '/proc/self/mem': Input/output error; "
-              "the rest of it was read as 0xFF bytes\n");
-    EXPECT_NE(r.out.find("Not a Microdem DEM file or serious error. \nnumber_columns is:  -1\n"), std::string::npos);
-    EXPECT_TRUE(dir.exists("out.dem"));
+    EXPECT_EQ(r.err, "brunavel: error reading '/proc/self/mem': Input/output error; nothing was converted\n");
+    EXPECT_EQ(r.out.find(transcript::output_question()), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with("spacing_units is:  255\n" + transcript::closing()));
+    EXPECT_FALSE(dir.exists("out.dem"));
 }
 
-TEST(EndToEnd, FullDiskIsReportedAndTheDialogueStillCloses) {
+TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
     TempDir dir;
     dir.write("in.dem", three_by_two());
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n/dev/full\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: error writing '/dev/full': No space left on device\n");
-    EXPECT_EQ(r.out, full_transcript(input_asked(0), output_asked(0)));
+    EXPECT_EQ(r.out, full_transcript(input_asked(), output_asked()));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().file_size(2000));
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "brunavel: error writing 'out.dem': File too large\n"
+              "brunavel: removed the incomplete output file 'out.dem'\n");
+    EXPECT_EQ(r.out, full_transcript(input_asked(), output_asked()));
+    EXPECT_FALSE(dir.exists("out.dem"));
+}
+
+// A grid large enough that the converter is still writing when it is
+// stopped; it is then ended by each signal in turn.
+TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
+    TempDir dir;
+    microdem::Header h;
+    h.columns = h.rows = 3000;
+    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
+    microdem::Terrain terrain(h.rows);
+    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
+    dir.write("in.dem", bytes);
+
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        bool caught_writing = false;
+        for (int attempt = 0; attempt < 5 && !caught_writing; ++attempt) {
+            std::filesystem::remove(dir / "out.dem");
+            testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n");
+            std::error_code ec;
+            while (run.running() && (std::filesystem::file_size(dir / "out.dem", ec) == 0 || ec)) {
+            }
+            kill(run.pid(), SIGSTOP);
+            caught_writing = run.running();
+            kill(run.pid(), signal_number);
+            kill(run.pid(), SIGCONT);
+            RunResult r = run.finish();
+            if (!caught_writing) continue;  // it had finished: try again
+            EXPECT_EQ(r.signal, signal_number);
+            EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
+            EXPECT_FALSE(dir.exists("out.dem"));
+        }
+        EXPECT_TRUE(caught_writing) << "the conversion always ended before it could be stopped";
+    }
+}
+
+// Only a regular file is ever removed: a FIFO that the converter is
+// writing into when it is ended stays.
+TEST(EndToEnd, SignalWhileWritingLeavesAFifo) {
+    TempDir dir;
+    microdem::Header h = three_by_two_header();
+    h.columns = 400;  // far more than a pipe holds
+    h.rows = 2;
+    dir.write("in.dem", microdem::header_bytes(h));
+    ASSERT_EQ(mkfifo((dir / "out.dem").c_str(), 0600), 0);
+    testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n");
+    int reader = open((dir / "out.dem").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    char first[1024];
+    ASSERT_GT(read(reader, first, sizeof first), 0);  // writing has begun, and now waits for room
+    kill(run.pid(), SIGINT);
+    RunResult r = run.finish();
+    close(reader);
+    EXPECT_EQ(r.signal, SIGINT);
+    EXPECT_EQ(r.err.find("removed"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "out.dem"));
 }
 
 }  // namespace

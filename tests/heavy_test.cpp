@@ -1,14 +1,20 @@
-// The largest grid the 16-bit counts allow, claimed by a 200-byte file; and
-// a grid that does not fit in the address space the run is given. Too slow,
-// or not possible, under the sanitizers and valgrind: label "heavy".
+// The largest grid the 16-bit counts allow, streamed in and out through
+// FIFOs so that nothing lands on disk; the same grid claimed by a 200-byte
+// file; and a grid that does not fit in the address space the run is
+// given. Too slow, or not possible, under the sanitizers and valgrind:
+// label "heavy".
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,23 +29,77 @@ using testing_support::TempDir;
 
 constexpr int kMax = 32767;
 
-// The fixture's header claiming 32767 x 32767, then 55 bytes of grid:
-// the values 1 to 27 and the first byte of a 28th.
-std::vector<std::uint8_t> largest_claim_in_200_bytes() {
+microdem::Header largest_header() {
     microdem::Header h = fixtures::three_by_two_header();
     h.columns = h.rows = kMax;
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
-    for (std::int16_t v = 1; v <= 27; ++v) microdem::append_int16(bytes, v);
-    bytes.push_back(0x05);
-    return bytes;
+    return h;
+}
+
+// Every column of the full grid holds the same elevations, negative ones
+// and voids among them.
+int full_grid_value(int row) {
+    if (row == 1000 || row == 20000) return -9999;  // voids between values
+    return row % 9000 - 500;
+}
+
+// The writing end of a FIFO, once the converter reads it, or -1 after a minute.
+int open_fifo_for_writing(const std::string& path) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+            return fd;
+        }
+        if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The reading end of a FIFO: waits until the converter opens it to write,
+// or until let_reader_go.
+int open_fifo_for_reading(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd >= 0) fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+    return fd;
+}
+
+// Ends the wait of a reader still waiting for a writer that did not come.
+void let_reader_go(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+}
+
+bool write_all(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string feed_full_grid(const std::string& path) {
+    std::signal(SIGPIPE, SIG_IGN);  // a converter that stops reading is reported, not fatal
+    int fd = open_fifo_for_writing(path);
+    if (fd < 0) return "the converter never opened its input";
+    std::vector<std::uint8_t> head = microdem::header_bytes(largest_header());
+    std::vector<std::uint8_t> column;
+    for (int row = 0; row < kMax; ++row) microdem::append_int16(column, static_cast<std::int16_t>(full_grid_value(row)));
+    bool ok = write_all(fd, std::string(head.begin(), head.end()));
+    std::string column_bytes(column.begin(), column.end());
+    for (int i = 0; i < kMax && ok; ++i) ok = write_all(fd, column_bytes);
+    close(fd);
+    return ok ? "" : "the converter stopped reading its input";
 }
 
 // Reads everything from the FIFO at path and compares it, piece by piece,
-// with what the largest claim must give. Returns "" or where it differed.
-std::string check_largest_output(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return "cannot open the FIFO";
-    fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+// with the Type A record, the profiles (all alike but for their column
+// number and x, which are spliced into the first) and the Type C record.
+std::string check_output(const std::string& path, const usgs_model::Profile& first, const usgs_model::Profile& later) {
+    int fd = open_fifo_for_reading(path);
+    if (fd < 0) return "cannot open the output FIFO";
     std::vector<char> chunk;
     auto expect = [&](const std::string& piece, const std::string& what) -> std::string {
         chunk.resize(piece.size());
@@ -53,19 +113,13 @@ std::string check_largest_output(const std::string& path) {
     };
 
     std::string failure = expect(usgs_model::type_a(fixtures::three_by_two_type_a(kMax, kMax)), "Type A");
-    usgs_model::Profile first{1, 120, 240, -251, 27, std::vector<int>(kMax, -1)};
-    for (int v = 1; v <= 27; ++v) first.values[static_cast<std::size_t>(v - 1)] = v;
-    first.values[27] = 5 - 256;
     if (failure.empty()) failure = expect(usgs_model::type_b(first), "profile 1");
-
-    // Every later profile is the same but for its column number and x.
-    usgs_model::Profile rest{2, 130, 240, -1, 0, std::vector<int>(kMax, -1)};
-    std::string later = usgs_model::type_b(rest);
+    std::string record = usgs_model::type_b(later);
     for (int column = 2; column <= kMax && failure.empty(); ++column) {
-        std::string head = usgs_model::type_b({column, 120 + 10.0 * (column - 1), 240, -1, 0, {}});
-        later.replace(6, 6, head, 6, 6);     // columns 7-12: the column number
-        later.replace(24, 24, head, 24, 24);  // columns 25-48: x
-        failure = expect(later, "profile " + std::to_string(column));
+        std::string head = usgs_model::type_b({column, 120 + 10.0 * (column - 1), 240, 0, 0, {}});
+        record.replace(6, 6, head, 6, 6);     // columns 7-12: the column number
+        record.replace(24, 24, head, 24, 24);  // columns 25-48: x
+        failure = expect(record, "profile " + std::to_string(column));
     }
     if (failure.empty()) failure = expect(usgs_model::type_c(), "Type C");
     char extra;
@@ -74,36 +128,75 @@ std::string check_largest_output(const std::string& path) {
     return failure;
 }
 
-TEST(Largest, ClaimOf32767By32767In200BytesConvertsInFull) {
+std::string largest_transcript() {
+    return transcript::whole_run(usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0),
+                                 usgs_model::corner_echo(3, fixtures::three_by_two_type_a(kMax, kMax)));
+}
+
+TEST(Largest, FullGridOf32767By32767ConvertsInFull) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "in.dem").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "out.dem").c_str(), 0600), 0);
+    usgs_model::Profile column{1, 120, 240, -500, 8499, {}};
+    for (int row = 0; row < kMax; ++row) {
+        int v = full_grid_value(row);
+        column.values.push_back(v == -9999 ? -32767 : v);
+    }
+    auto fed = std::async(std::launch::async, feed_full_grid, (dir / "in.dem").string());
+    auto checked = std::async(std::launch::async, check_output, (dir / "out.dem").string(), column, column);
+
+    auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().timeout(600));
+    let_reader_go((dir / "out.dem").string());
+    EXPECT_EQ(fed.get(), "");
+    EXPECT_EQ(checked.get(), "");
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, largest_transcript());
+}
+
+// The header claiming 32767 x 32767, then 55 bytes of grid: the values 1
+// to 27 and the first byte of a 28th. The rest are voids: profile 1 holds
+// 27 values, every later one none.
+std::vector<std::uint8_t> largest_claim_in_200_bytes() {
+    std::vector<std::uint8_t> bytes = microdem::header_bytes(largest_header());
+    for (std::int16_t v = 1; v <= 27; ++v) microdem::append_int16(bytes, v);
+    bytes.push_back(0x05);
+    return bytes;
+}
+
+TEST(Largest, ClaimOf32767By32767In200BytesGivesVoids) {
     TempDir dir;
     std::vector<std::uint8_t> bytes = largest_claim_in_200_bytes();
     ASSERT_EQ(bytes.size(), 200u);
     dir.write("in.dem", bytes);
     ASSERT_EQ(mkfifo((dir / "out.dem").c_str(), 0600), 0);
-    auto checked = std::async(std::launch::async, check_largest_output, (dir / "out.dem").string());
+    usgs_model::Profile first{1, 120, 240, 1, 27, {}};
+    for (int v = 1; v <= 27; ++v) first.values.push_back(v);
+    auto checked = std::async(std::launch::async, check_output, (dir / "out.dem").string(), first,
+                              usgs_model::Profile{2, 130, 240, 32767, 0, {}});
 
-    auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", {.timeout_seconds = 600, .address_space_bytes = {}});
+    auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().timeout(600));
+    let_reader_go((dir / "out.dem").string());
     EXPECT_EQ(checked.get(), "");
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, transcript::ends_early(2ull * kMax * kMax - 55));
-    EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0),
-                                           usgs_model::corner_echo(3, fixtures::three_by_two_type_a(kMax, kMax))));
+    EXPECT_EQ(r.err, transcript::ends_early(2ull * kMax * kMax - 55, 1ull * kMax * kMax - 27));
+    EXPECT_EQ(r.out, largest_transcript());
 }
 
 TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
     TempDir dir;
     dir.write("in.dem", largest_claim_in_200_bytes());
     auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
-                                           {.timeout_seconds = 60, .address_space_bytes = 256ul << 20});
+                                           testing_support::RunOptions().timeout(60).address_space(256ul << 20));
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err,
               "brunavel: cannot allocate memory for the elevation grid: 32767 columns of 32767 elevations "
               "(2147614714 bytes); nothing was converted\n");
     // No output question: the closing dialogue follows the header echo.
-    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() +
-                         usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0) + transcript::closing());
+    EXPECT_EQ(r.out, transcript::stopped_after_reading(usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0)));
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 

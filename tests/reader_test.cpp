@@ -12,7 +12,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct Loaded {
     explicit Loaded(Bytes given, const char* name = "in.dem") : bytes(std::move(given)) {
-        std::snprintf(converter.infileBuffer, sizeof converter.infileBuffer, "%s", name);
+        converter.infileBuffer = name;
         converter.infile1.open_memory(bytes.data(), bytes.size());
         converter.GetMicrodemData();
         converter.console.flush();
@@ -96,7 +96,11 @@ TEST(Reader, WrongSignatureIsReportedAndReadingGoesOn) {
     Loaded l(microdem::file_bytes(h, kSixValues));
     EXPECT_EQ(l.echo().rfind("Not a Microdem DEM file or serious error. \nnumber_columns is:  3\n", 0), 0u);
     EXPECT_EQ(l.converter.raw_array[2][1], 32767);
-    EXPECT_EQ(l.converter.exit_status, 0);
+    EXPECT_EQ(l.errors(),
+              "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
+              "prefix; it is most likely not a MicroDem file\n");
+    EXPECT_EQ(l.converter.exit_status, 1);
+    EXPECT_EQ(l.converter.run, brunavel::Run::going_on);
 }
 
 TEST(Reader, ElevationDividerByUnitCode) {
@@ -126,36 +130,52 @@ TEST(Reader, CountsOfZeroOrLessReadNoElevations) {
     }
 }
 
-TEST(Reader, FileEndingInTheGridIsReadAsThePartSaysAndWarned) {
+TEST(Reader, ElevationsTheFileDoesNotHoldInFullAreVoids) {
     Bytes bytes = microdem::file_bytes(decoding_header(), kSixValues);
     bytes.resize(bytes.size() - 5);  // 2.5 values missing
     Loaded l(bytes, "short.dem");
     const brunavel& c = l.converter;
-    EXPECT_EQ(c.raw_array[1][1], static_cast<std::int16_t>(bytes.back() - 256));
-    EXPECT_EQ(c.raw_array[2][0], -1);
-    EXPECT_EQ(c.raw_array[2][1], -1);
+    EXPECT_EQ(c.raw_array[1][0], 21);
+    EXPECT_EQ(c.raw_array[1][1], brunavel::kVoidElevation);  // one byte of it is in the file
+    EXPECT_EQ(c.raw_array[2][0], brunavel::kVoidElevation);
+    EXPECT_EQ(c.raw_array[2][1], brunavel::kVoidElevation);
     EXPECT_EQ(l.errors(),
               "brunavel: warning: the input file 'short.dem' ends 5 bytes early; "
-              "the missing bytes were read as 0xFF\n");
+              "3 elevations are missing and written as voids\n");
     EXPECT_EQ(c.exit_status, 1);
+    EXPECT_EQ(c.run, brunavel::Run::going_on);
     EXPECT_EQ(l.echo().find("Not a Microdem"), std::string::npos);
 }
 
-TEST(Reader, FileEndingInTheHeader) {
-    Bytes bytes = microdem::file_bytes(decoding_header(), kSixValues);
-    bytes.resize(12 + 40);  // the prefix, then 40 bytes of the body
-    Loaded l(bytes);
-    const brunavel& c = l.converter;
-    EXPECT_EQ(c.basex_ut, 123456);
-    EXPECT_EQ(c.basey_ut, 16777215);     // read in part as 0xFF
-    EXPECT_EQ(c.utm_zone, 255);
-    EXPECT_EQ(c.datum[0], '\xFF');
-    EXPECT_EQ(c.raw_array[2][1], -1);
-    // The rest of the body, and the whole grid of six values.
-    EXPECT_NE(l.errors().find("ends " + std::to_string((133 - 40) + 6 * 2) + " bytes early"), std::string::npos);
+// A header the file does not hold whole: nothing to convert, and no grid.
+TEST(Reader, FileEndingInTheHeaderStopsTheRun) {
+    Bytes header_but_one = microdem::header_bytes(decoding_header());
+    header_but_one.pop_back();
+    struct Case {
+        Bytes bytes;
+        const char* error;
+    } cases[] = {
+        {{}, "brunavel: the input file 'in.dem' is empty; nothing was converted\n"},
+        {{'M'}, "brunavel: the input file 'in.dem' ends inside its header: it holds 1 byte, and no '*' after "
+                "the first ends its text prefix; nothing was converted\n"},
+        {{'*', 'a', 'b', 'c', 13, 3, 0}, "brunavel: the input file 'in.dem' ends inside its header: it holds 7 "
+                                         "bytes, and no '*' after the first ends its text prefix; nothing was "
+                                         "converted\n"},
+        {{'x', '*', 1}, "brunavel: the input file 'in.dem' ends inside its header: it holds 3 of the 138 bytes of "
+                        "its text prefix and header body; nothing was converted\n"},
+        {header_but_one, "brunavel: the input file 'in.dem' ends inside its header: it holds 144 of the 145 bytes of its text "
+         "prefix and header body; nothing was converted\n"},
+    };
+    for (const Case& c : cases) {
+        Loaded l(c.bytes);
+        EXPECT_EQ(l.errors(), c.error);
+        EXPECT_EQ(l.converter.run, brunavel::Run::stopped);
+        EXPECT_EQ(l.converter.exit_status, 1);
+        EXPECT_EQ(l.converter.raw_array, nullptr);
+    }
 }
 
-TEST(Reader, EmptyFile) {
+TEST(Reader, EmptyFileKeepsTheHeaderEcho) {
     Loaded l({});
     EXPECT_EQ(l.echo(),
               "Not a Microdem DEM file or serious error. \n"
@@ -166,8 +186,6 @@ TEST(Reader, EmptyFile) {
               "\n"
               "elevation_units_type is:  255\n"
               "spacing_units is:  255\n");
-    // One byte looked for but missing in the prefix search, three after it, the whole body.
-    EXPECT_NE(l.errors().find("ends 138 bytes early"), std::string::npos);
 }
 
 }  // namespace

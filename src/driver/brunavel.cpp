@@ -1,6 +1,5 @@
 #include "driver/brunavel.h"
 
-#include <cstring>
 #include <string>
 
 brunavel::brunavel(int& exit_status_out_ref) : console(Console::standard()), exit_status_out(&exit_status_out_ref) {
@@ -8,20 +7,16 @@ brunavel::brunavel(int& exit_status_out_ref) : console(Console::standard()), exi
     ContainerFunction();
 }
 
-brunavel::brunavel(Detached, Console given_console) : console(std::move(given_console)), runs_dialogue(false) {}
+brunavel::brunavel(Detached, Console given_console) : console(std::move(given_console)) {}
 
 brunavel::~brunavel() {
     infile1.close();
-    if (outfile1.is_open() && !outfile1.close()) {
-        console.error(std::string("brunavel: error writing '") + outfileBuffer + "': " +
-                      std::strerror(outfile1.error()) + "\n");
-        exit_status = 1;
-    }
+    FinishOutput();
     if (raw_array != nullptr) {
         de_allocate(raw_array, number_columns);
         raw_array = nullptr;
     }
-    if (runs_dialogue && !console_ended) {
+    if (exit_status_out != nullptr && run != Run::console_ended) {
         console.write_line("Press any key to continue");
         console.wait_key();
         console.write_line("Done");
@@ -30,20 +25,35 @@ brunavel::~brunavel() {
     if (exit_status_out != nullptr) *exit_status_out = exit_status;
 }
 
-void brunavel::StopRun(std::string_view message) {
+// Closes the output. One that could not be written in full is not left
+// behind as if it were a DEM.
+void brunavel::FinishOutput() {
+    if (!outfile1.is_open() || outfile1.close()) return;
+    std::string message = "brunavel: error writing '" + outfileBuffer + "': " + outfile1.write_error() + "\n";
+    if (outfile1.remove_incomplete()) message += "brunavel: removed the incomplete output file '" + outfileBuffer + "'\n";
+    Warn(message);
+}
+
+// The one place where a failure is recorded.
+void brunavel::Warn(std::string_view message) {
     console.error(message);
     exit_status = 1;
-    run_stopped = true;
+}
+
+void brunavel::StopRun(std::string_view message, Run how) {
+    Warn(message);
+    run = how;
 }
 
 void brunavel::ContainerFunction() {
     elevation_divider = 1;
     OpenForInput(infile1, infileBuffer);
-    if (run_stopped) return;
+    if (run != Run::going_on) return;
     GetMicrodemData();
-    if (run_stopped) return;
+    if (run != Run::going_on) return;
     OpenForOutput(outfile1, outfileBuffer);
-    if (run_stopped) return;
+    if (run != Run::going_on) return;
+    outfile1.remove_if_interrupted();
 
     console.write("elevation_divider is:  " + std::to_string(elevation_divider));
     WriteUsgsRecords();
@@ -57,7 +67,7 @@ void brunavel::WriteUsgsRecords() {
     number_elevation_values = number_rows;
     // Once a write has failed nothing more reaches the file; the error is
     // reported when it is closed.
-    for (int i = 0; i < number_columns && !outfile1.failed(); ++i) {
+    for (int i = 0; i < number_columns && !outfile1.write_failed(); ++i) {
         WriteTypeBRecord(column_index, number_elevation_values, static_cast<float>(basex_ut),
                          static_cast<float>(basey_ut));
         basex_ut += x_spacing;  // the next column of the grid

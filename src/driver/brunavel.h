@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "driver/console.h"
@@ -19,9 +20,9 @@ public:
     typedef unsigned char BYTE;
 
     // Runs the conversion on the process's console. The exit status of the
-    // run (0, or 1 when something failed) is stored in exit_status when the
-    // converter is destroyed.
-    explicit brunavel(int& exit_status);
+    // run (0, or 1 when something failed) is stored in exit_status_out when
+    // the converter is destroyed.
+    explicit brunavel(int& exit_status_out);
 
     // A converter in its constructed state that runs nothing, with a
     // scripted console: for driving single steps from tests.
@@ -33,8 +34,8 @@ public:
     ~brunavel();
 
     // The operations of the run.
-    void OpenForOutput(OutputFile& otherFile, char* outfileBuffer);
-    void OpenForInput(InputFile& someFile, char* somefileBuffer);
+    void OpenForOutput(OutputFile& otherFile, std::string& outfileBuffer);
+    void OpenForInput(InputFile& someFile, std::string& somefileBuffer);
     BYTE ReadOneByte(InputFile& someFile);
     void WriteOneByte(OutputFile& someFile, BYTE someByte);
     std::uint16_t BigEndian(BYTE low, BYTE high);
@@ -66,8 +67,8 @@ public:
 
     // The state of the run.
     std::int16_t** raw_array = nullptr;  // raw_array[i][j]: elevation j of column i
-    char infileBuffer[40] = {};
-    char outfileBuffer[40] = {};
+    std::string infileBuffer;   // the input file's name as typed, whatever its length
+    std::string outfileBuffer;  // the output file's name as typed
     std::int16_t number_rows = 0;  // elevations per column, and per profile
     std::int16_t number_columns = 0;
     std::int16_t max_elevation = 0;
@@ -93,6 +94,10 @@ public:
     float basey_float = 0;
     std::int16_t elevation_divider = 1;  // divides the header elevations of the Type A record
 
+    // The grid's own void value, which the reader also gives to elevations
+    // that the file does not hold in full.
+    static constexpr std::int16_t kVoidElevation = -9999;
+
     // The fixed texts of columns 1-162 and 529-544 of the Type A record.
     struct DEM_Header {
         char description[81];
@@ -104,16 +109,23 @@ public:
     InputFile infile1;
     OutputFile outfile1;
 
-    // The console, and how the run ends.
+    // How the run goes on. A step that cannot go on stops the run: the rest
+    // of it is left out, but the closing dialogue still runs, unless the
+    // console input has ended, when no key can come.
+    enum class Run { going_on, stopped, console_ended };
+
     Console console;
-    int exit_status = 0;
-    bool run_stopped = false;       // a step could not go on: the rest of the run is left out
-    bool console_ended = false;     // no more console input: no closing dialogue
-    bool runs_dialogue = true;
-    int* exit_status_out = nullptr;
+    Run run = Run::going_on;
+    int exit_status = 0;  // 1 once anything failed, warnings included
+
+    // A failure, on standard error: Warn lets the run go on, StopRun ends it.
+    void Warn(std::string_view message);
+    void StopRun(std::string_view message, Run how = Run::stopped);
 
 private:
-    void StopRun(std::string_view message);
-    template <typename File>
-    bool AskUntilOpen(std::string_view question, File& file, char* buffer);
+    void FinishOutput();
+    template <typename Open>
+    bool AskUntilOpen(std::string_view question, std::string& buffer, Open open);
+
+    int* exit_status_out = nullptr;  // null for a detached converter, which runs no dialogue
 };

@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
-// The text console of the dialogue: write text, read one typed line, discard
-// the rest of a line, wait for a key. It is either the process's standard
-// input and output, or a script held in memory whose output is kept (tests).
+// The text console of the dialogue: write text, read one typed line, wait
+// for a key. It is either the process's standard input and output, or a
+// script held in memory whose output is kept (tests).
+//
+// The system calls live in one file for each platform (console_posix.cpp,
+// console_windows.cpp); the buffering and the reading of lines are shared.
 class Console {
 public:
     static Console standard();
@@ -26,17 +29,15 @@ public:
     // flushed first, so the two streams stay in order on a terminal.
     void error(std::string_view text);
 
-    // Takes at most max_chars characters, stopping before the first line end,
-    // into buffer and ends them with a zero. The line end stays in the input.
-    // Returns false only when the input had ended before any character.
-    bool read_line(char* buffer, std::size_t max_chars);
+    // Takes one whole line, of any length, into line; the line end is
+    // taken too, and is not part of the line. A CR right before the line
+    // end belongs to the line end. Returns false only when the input had
+    // ended before any character.
+    bool read_line(std::string& line);
 
-    // Takes characters up to and including the next line end, at most
-    // max_chars in all.
-    void discard_line(std::size_t max_chars);
-
-    // On a terminal: one key, without echo. Otherwise: a waiting line end is
-    // taken, anything else is left alone, and end of input returns at once.
+    // On a terminal: one key, without echo. Otherwise: a waiting line end
+    // (LF, or CR LF) is taken, anything else is left alone, and end of input
+    // returns at once.
     void wait_key();
 
     // Scripted consoles keep what was written, standard output and standard
@@ -45,15 +46,25 @@ public:
     const std::string& errors() const { return errors_; }
 
 private:
-    Console(int in_fd, int out_fd, int err_fd, std::string input);
+    // The standard streams by number, or kNone for the script.
+    static constexpr int kNone = -1;
+    static constexpr int kIn = 0, kOut = 1, kErr = 2;
 
-    int peek();  // next input character, or -1 at end of input
+    Console(int in, int out, int err, std::string input);
+
+    int peek(std::size_t ahead = 0);  // the input character so far ahead, or -1 past the end of input
     int get();
     bool refill();
 
-    int in_fd_;   // -1: the input is the script alone
-    int out_fd_;  // -1: output goes to transcript_
-    int err_fd_;  // -1: errors go to errors_
+    // The platform's part.
+    static bool is_terminal(int stream);
+    static void write_native(int stream, std::string_view text);
+    static std::ptrdiff_t read_native(int stream, char* buffer, std::size_t size);  // 0 at end, -1 on failure
+    void wait_terminal_key();  // on in_; flushes the prompt once the key will not be echoed
+
+    int in_;
+    int out_;
+    int err_;
     std::string input_;
     std::size_t input_pos_ = 0;
     bool input_ended_ = false;

@@ -5,11 +5,6 @@
 
 namespace {
 
-// A typed name: at most this many characters go into a 40-character buffer;
-// then at most kDiscardLength more, the line end included, are thrown away.
-constexpr std::size_t kNameLength = 39;
-constexpr std::size_t kDiscardLength = 100;
-
 constexpr std::string_view kTab = "\t";
 constexpr std::string_view kEightBlanks = "        ";
 
@@ -56,8 +51,8 @@ constexpr bool banner_rows_are_boxed() {
 static_assert(std::size(kBanner) == 24 && banner_rows_are_boxed());
 
 // The same failure message for both questions; the name as held, with no blank around it.
-void write_open_failure(Console& console, const char* name) {
-    console.write(std::string("**Cannot open") + name + "**\n");
+void write_open_failure(Console& console, const std::string& name) {
+    console.write("**Cannot open" + name + "**\n");
     console.write("Please try again.\n\n");
 }
 
@@ -74,38 +69,51 @@ void brunavel::Write_Banner() {
 }
 
 // Asks until a name opens. False when the console has no more input: the
-// run then ends, since every later question would be asked in vain.
-template <typename File>
-bool brunavel::AskUntilOpen(std::string_view question, File& file, char* buffer) {
+// run then ends, since every later question would be asked in vain. open
+// returns an empty text when the name opened, and otherwise the reason it
+// did not, for standard error.
+template <typename Open>
+bool brunavel::AskUntilOpen(std::string_view question, std::string& buffer, Open open) {
     for (;;) {
         console.write(question);
-        if (!console.read_line(buffer, kNameLength)) {
-            console_ended = true;
-            return false;
-        }
-        console.discard_line(kDiscardLength);
-        if (file.open(buffer)) return true;
+        if (!console.read_line(buffer)) return false;
+        std::string reason = open(buffer);
+        if (reason.empty()) return true;
+        console.error("brunavel: cannot open '" + buffer + "': " + reason + "\n");
         write_open_failure(console, buffer);
     }
 }
 
-void brunavel::OpenForInput(InputFile& someFile, char* somefileBuffer) {
+void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
     constexpr std::string_view kQuestion =
         "\n\nInput the Microdem Dem file name.\n\n"
         "\nThe correct file will look like '<filename>.dem'\n"
         "Please type in the complete file name including the directory path\n"
         "for example: c:\\inputfile.dem\n\n";
-    if (!AskUntilOpen(kQuestion, someFile, somefileBuffer)) {
-        StopRun("brunavel: console input ended before an input file was named; nothing was converted\n");
+    auto open = [&](const std::string& name) { return someFile.open(name) ? std::string() : someFile.open_error(); };
+    if (!AskUntilOpen(kQuestion, somefileBuffer, open)) {
+        StopRun("brunavel: console input ended before an input file was named; nothing was converted\n",
+                Run::console_ended);
     }
 }
 
-void brunavel::OpenForOutput(OutputFile& otherFile, char* outfileBuffer) {
+void brunavel::OpenForOutput(OutputFile& otherFile, std::string& outfileBuffer) {
     constexpr std::string_view kQuestion =
         "\n\nInput the name of the output DEM file\n\n"
         "Please type in the complete file name including the directory path\n"
         "for example: a:\\outfile.dem\n\n";
-    if (!AskUntilOpen(kQuestion, otherFile, outfileBuffer)) {
-        StopRun("brunavel: console input ended before an output file was named; nothing was written\n");
+    // The input file is never emptied to receive its own conversion, under
+    // whatever name or link it is given.
+    auto open = [&](const std::string& name) {
+        switch (otherFile.open(name, infile1.identity())) {
+            case OutputFile::Opened::yes: return std::string();
+            case OutputFile::Opened::is_input: return std::string("it is the input file, which is never overwritten");
+            case OutputFile::Opened::no: break;
+        }
+        return otherFile.open_error();
+    };
+    if (!AskUntilOpen(kQuestion, outfileBuffer, open)) {
+        StopRun("brunavel: console input ended before an output file was named; nothing was written\n",
+                Run::console_ended);
     }
 }

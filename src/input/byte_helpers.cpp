@@ -1,7 +1,9 @@
-// The only means of reading the input: single bytes, runs of bytes, the
-// text prefix, and little-endian numbers. The two assembly helpers put their
-// first argument in the most significant place, so their callers pass the
-// bytes in the reverse of file order.
+// The reading of the input's text prefix and header: single bytes, runs of
+// bytes, the text prefix, and little-endian numbers. The two assembly
+// helpers put their first argument in the most significant place, so their
+// callers pass the bytes in the reverse of file order. The grid, which can
+// reach 2 GiB, is decoded a block at a time by InputFile::read_int16_le,
+// which gives the values GetInteger would give.
 
 #include "driver/brunavel.h"
 
@@ -24,7 +26,7 @@ void brunavel::strip(InputFile& someFile, std::int16_t bytes_to_strip) {
 // it, then three more bytes. The search stops at the end of the file.
 void brunavel::strip_text(InputFile& someFile) {
     ReadOneByte(someFile);
-    while (ReadOneByte(someFile) != kPrefixEnd && !someFile.failed()) {
+    while (ReadOneByte(someFile) != kPrefixEnd && !someFile.at_end()) {
     }
     strip(someFile, kBytesAfterPrefixEnd);
 }

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstring>
 
 namespace {
 
@@ -21,20 +18,16 @@ InputFile::InputFile() = default;
 
 InputFile::~InputFile() { close(); }
 
-bool InputFile::open(const char* name) {
+bool InputFile::open(const std::string& name) {
     close();
-    int fd;
-    do {
-        fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    // The system takes a name up to its first NUL: such a name would open
+    // another file than the one typed.
+    if (name.find('\0') != std::string::npos) {
+        open_error_ = "the name holds a NUL character";
         return false;
     }
+    if (!open_native(name)) return false;
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
-    fd_ = fd;
     return true;
 }
 
@@ -46,26 +39,25 @@ void InputFile::open_memory(const unsigned char* data, std::size_t size) {
 }
 
 void InputFile::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (native_ != kNoFile) close_native();
+    native_ = kNoFile;
     in_memory_ = false;
     at_end_ = false;
-    read_error_ = 0;
+    open_error_.clear();
+    read_error_.clear();
+    identity_ = {};
+    bytes_read_ = 0;
     missing_bytes_ = 0;
     pos_ = end_ = nullptr;
 }
 
 bool InputFile::refill() {
-    if (at_end_ || fd_ < 0) {
+    if (at_end_ || native_ == kNoFile) {
         at_end_ = true;
         return false;
     }
-    ssize_t n;
-    do {
-        n = ::read(fd_, buffer_.get(), kBlockSize);
-    } while (n < 0 && errno == EINTR);
+    std::ptrdiff_t n = read_native(buffer_.get(), kBlockSize);
     if (n <= 0) {
-        if (n < 0) read_error_ = errno;
         at_end_ = true;
         return false;
     }
@@ -74,32 +66,35 @@ bool InputFile::refill() {
     return true;
 }
 
-void InputFile::read_int16_le(std::int16_t* out, std::size_t count) {
+std::size_t InputFile::read_int16_le(std::int16_t* out, std::size_t count) {
     std::size_t done = 0;
+    std::uint64_t half_value = 0;  // 1 when the file ends inside a value
     while (done < count) {
         std::size_t whole = std::min(count - done, static_cast<std::size_t>(end_ - pos_) / 2);
         if (whole > 0) {
             if constexpr (std::endian::native == std::endian::little) {
-                std::copy_n(pos_, 2 * whole, reinterpret_cast<std::uint8_t*>(out + done));
+                std::memcpy(out + done, pos_, 2 * whole);
             } else {
                 for (std::size_t k = 0; k < whole; ++k) {
                     out[done + k] = decode_int16_le(pos_[2 * k], pos_[2 * k + 1]);
                 }
             }
             pos_ += 2 * whole;
+            bytes_read_ += 2 * whole;
             done += whole;
             continue;
         }
-        if (pos_ == end_ && !refill()) {
-            // The rest of the grid lies past the end: every missing value is 0xFF 0xFF.
-            missing_bytes_ += 2 * static_cast<std::uint64_t>(count - done);
-            std::fill(out + done, out + count, static_cast<std::int16_t>(-1));
-            return;
-        }
+        if (pos_ == end_ && !refill()) break;
         if (end_ - pos_ == 1) {
             // A value split across two blocks, or the file's last byte.
-            std::uint8_t first = *pos_++;
+            std::uint8_t first = get();
+            if (pos_ == end_ && !refill()) {
+                half_value = 1;
+                break;
+            }
             out[done++] = decode_int16_le(first, get());
         }
     }
+    missing_bytes_ += 2 * static_cast<std::uint64_t>(count - done) - half_value;
+    return done;
 }

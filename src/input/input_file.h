@@ -3,11 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include "input/file_identity.h"
 
 // A read-only binary input file, read in large blocks. Reading past its end
-// yields 0xFF for every missing byte and leaves the file in its failed
-// state for good; the missing bytes are counted so that a short file can be
-// reported. Can also read from bytes held in memory.
+// yields 0xFF for every missing byte and leaves the file at its end for
+// good; the missing bytes are counted so that a short file can be reported.
+// Can also read from bytes held in memory.
+//
+// The system calls live in one file for each platform (input_file_posix.cpp,
+// input_file_windows.cpp); this class and its block logic are shared.
 class InputFile {
 public:
     InputFile();
@@ -15,12 +21,15 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // Opens name for reading. False when it does not open or is a directory;
-    // a failed attempt leaves the file closed, whatever was open before.
-    bool open(const char* name);
+    // Opens name for reading. False when it does not open or is a directory,
+    // with the system's reason in open_error(); a failed attempt leaves the
+    // file closed, whatever was open before.
+    bool open(const std::string& name);
     void open_memory(const unsigned char* data, std::size_t size);
     void close();
-    bool is_open() const { return fd_ >= 0 || in_memory_; }
+    bool is_open() const { return native_ != kNoFile || in_memory_; }
+    const std::string& open_error() const { return open_error_; }
+    const FileIdentity& identity() const { return identity_; }
 
     static constexpr std::uint8_t kMissingByte = 0xFF;
 
@@ -29,25 +38,40 @@ public:
             ++missing_bytes_;
             return kMissingByte;
         }
+        ++bytes_read_;
         return *pos_++;
     }
 
-    // count signed 16-bit little-endian values into out. Past the end each
-    // missing byte is 0xFF, as get() gives it: a whole missing value is -1,
-    // a value whose first byte is the file's last is that byte - 256.
-    void read_int16_le(std::int16_t* out, std::size_t count);
+    // Up to count signed 16-bit little-endian values into out; returns how
+    // many the file held in full. Past the end nothing is stored; a value
+    // of which only the first byte is in the file is not stored either, and
+    // its byte is counted as read.
+    std::size_t read_int16_le(std::int16_t* out, std::size_t count);
 
-    bool failed() const { return at_end_; }
+    // True once a read found no more bytes: the end of the file, or a failed read.
+    bool at_end() const { return at_end_; }
+    std::uint64_t bytes_read() const { return bytes_read_; }
     std::uint64_t missing_bytes() const { return missing_bytes_; }
-    int read_error() const { return read_error_; }  // errno of a failed read, or 0
+    const std::string& read_error() const { return read_error_; }  // the reason a read failed, or empty
 
 private:
-    bool refill();
+    using Native = std::intptr_t;  // a file descriptor, or a HANDLE
+    static constexpr Native kNoFile = -1;
 
-    int fd_ = -1;
+    bool refill();
+    // The platform's part: open (false with open_error_ set), read (-1 with
+    // read_error_ set) and close.
+    bool open_native(const std::string& name);
+    std::ptrdiff_t read_native(std::uint8_t* buffer, std::size_t size);
+    void close_native();
+
+    Native native_ = kNoFile;
     bool in_memory_ = false;
     bool at_end_ = false;
-    int read_error_ = 0;
+    std::string open_error_;
+    std::string read_error_;
+    FileIdentity identity_;
+    std::uint64_t bytes_read_ = 0;
     std::uint64_t missing_bytes_ = 0;
     std::unique_ptr<std::uint8_t[]> buffer_;
     const std::uint8_t* pos_ = nullptr;

@@ -2,7 +2,7 @@
 // first '*' past its first byte, a 133-byte header body, then the grid of
 // signed 16-bit little-endian elevations, column after column.
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "driver/brunavel.h"
@@ -10,6 +10,7 @@
 namespace {
 
 constexpr brunavel::BYTE kSignature = 13;  // first byte of the header body
+constexpr std::uint64_t kPrefixEndBytes = 3;  // read after the '*' that ends the text prefix
 
 // Unit code of the elevations, and the divider of the Type A elevations it implies.
 struct UnitDivider {
@@ -18,30 +19,27 @@ struct UnitDivider {
 };
 constexpr UnitDivider kDividers[] = {{0, 1}, {1, 3}, {5, 10}};
 
+// "1 byte", "2 bytes".
+std::string count_of(std::uint64_t n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 void brunavel::GetMicrodemData() {
     ReadMicrodemHeader();
-    ReadMicrodemGrid();
-
-    std::string name = infileBuffer;
-    if (infile1.read_error() != 0) {
-        console.error("brunavel: warning: error reading '" + name + "': " + std::strerror(infile1.read_error()) +
-                      "; the rest of it was read as 0xFF bytes\n");
-        exit_status = 1;
-    } else if (infile1.missing_bytes() > 0) {
-        console.error("brunavel: warning: the input file '" + name + "' ends " +
-                      std::to_string(infile1.missing_bytes()) +
-                      " bytes early; the missing bytes were read as 0xFF\n");
-        exit_status = 1;
-    }
+    if (run == Run::going_on) ReadMicrodemGrid();
 }
 
 void brunavel::ReadMicrodemHeader() {
     strip_text(infile1);
+    // The '*' search reads one byte past the end when it finds none, then
+    // the three bytes after the '*': that many are missing at least.
+    bool prefix_ended = infile1.missing_bytes() <= kPrefixEndBytes;
 
     // Offsets from the signature byte.
-    if (ReadOneByte(infile1) != kSignature) {  // 0
+    bool signature_found = ReadOneByte(infile1) == kSignature;  // 0
+    if (!signature_found) {
         console.write_line("Not a Microdem DEM file or serious error. ");
     }
     number_columns = GetInteger(infile1);  // 1-2
@@ -87,12 +85,53 @@ void brunavel::ReadMicrodemHeader() {
     console.write_line("spacing_units is:  " + std::to_string(spacing_units));
     for (char& c : datum) c = static_cast<char>(ReadOneByte(infile1));  // 94-98
     strip(infile1, 34);                                                  // 99-132
+
+    // Without the whole header the counts, the origin or the spacing are
+    // not in the file, and any output would be made up.
+    const std::string& name = infileBuffer;
+    if (!infile1.read_error().empty()) {
+        StopRun("brunavel: error reading '" + name + "': " + infile1.read_error() + "; nothing was converted\n");
+    } else if (infile1.bytes_read() == 0) {
+        StopRun("brunavel: the input file '" + name + "' is empty; nothing was converted\n");
+    } else if (infile1.missing_bytes() > 0) {
+        std::uint64_t held = infile1.bytes_read();
+        StopRun("brunavel: the input file '" + name + "' ends inside its header: it holds " +
+                (prefix_ended ? std::to_string(held) + " of the " + std::to_string(held + infile1.missing_bytes()) +
+                                    " bytes of its text prefix and header body"
+                              : count_of(held, "byte") + ", and no '*' after the first ends its text prefix") +
+                "; nothing was converted\n");
+    } else if (!signature_found) {
+        Warn("brunavel: warning: the input file '" + name +
+             "' lacks the MicroDem signature byte (13) after its text prefix; it is most likely not a MicroDem "
+             "file\n");
+    }
 }
 
 void brunavel::ReadMicrodemGrid() {
     setup_array(number_columns, number_rows);
     if (raw_array == nullptr) return;
+    // An elevation that the file does not hold in full is a void: left out
+    // at the end of its column, and a column the file does not reach
+    // becomes a profile without values.
+    std::size_t rows = number_rows > 0 ? static_cast<std::size_t>(number_rows) : 0;
+    std::uint64_t missing = 0;
     for (int i = 0; i < number_columns; ++i) {
-        infile1.read_int16_le(raw_array[i], number_rows > 0 ? static_cast<std::size_t>(number_rows) : 0);
+        std::size_t held = infile1.read_int16_le(raw_array[i], rows);
+        std::fill(raw_array[i] + held, raw_array[i] + rows, kVoidElevation);
+        missing += rows - held;
+    }
+    if (missing == 0) return;
+    const std::string& name = infileBuffer;
+    // "2 elevations are missing and written as voids"
+    auto voids = [missing](const char* why) {
+        return missing == 1 ? std::string("1 elevation is ") + why + " and written as a void"
+                            : std::to_string(missing) + " elevations are " + why + " and written as voids";
+    };
+    if (!infile1.read_error().empty()) {
+        Warn("brunavel: warning: error reading '" + name + "': " + infile1.read_error() + "; " + voids("unread") +
+             "\n");
+    } else {
+        Warn("brunavel: warning: the input file '" + name + "' ends " + count_of(infile1.missing_bytes(), "byte") +
+             " early; " + voids("missing") + "\n");
     }
 }

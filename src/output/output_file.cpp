@@ -1,16 +1,12 @@
 #include "output/output_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::size_t kBufferSize = 4 << 20;
 constexpr std::size_t kMemoryBufferSize = 64 << 10;  // grows as needed
-constexpr mode_t kCreateMode = 0666;  // less the umask
 
 }  // namespace
 
@@ -18,27 +14,31 @@ OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile() { close(); }
 
-bool OutputFile::open(const char* name) {
+OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity& not_this) {
     close();
-    int fd;
-    do {
-        fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreateMode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    fd_ = fd;
-    error_ = 0;
+    write_error_.clear();
+    open_error_.clear();
+    // The system takes a name up to its first NUL: such a name would create
+    // another file than the one typed.
+    if (name.find('\0') != std::string::npos) {
+        open_error_ = "the name holds a NUL character";
+        return Opened::no;
+    }
+    Opened opened = open_native(name, not_this);
+    if (opened != Opened::yes) return opened;
+    name_ = name;
     used_ = 0;
     if (!buffer_) {
         buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
         capacity_ = kBufferSize;
     }
-    return true;
+    return Opened::yes;
 }
 
 void OutputFile::open_memory() {
     close();
     in_memory_ = true;
-    error_ = 0;
+    write_error_.clear();
     used_ = 0;
     contents_.clear();
     if (!buffer_) {
@@ -47,13 +47,27 @@ void OutputFile::open_memory() {
     }
 }
 
+void OutputFile::remove_if_interrupted() {
+    if (native_ != kNoFile && regular_) arm_interrupt_removal();
+}
+
 bool OutputFile::close() {
-    if (!is_open()) return !failed();
+    if (!is_open()) return !write_failed();
     drain();
-    if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
-    fd_ = -1;
+    if (native_ != kNoFile) {
+        if (!close_native() && !write_failed()) write_error_ = "the file could not be closed";
+        native_ = kNoFile;
+        disarm_interrupt_removal();
+    }
     in_memory_ = false;
-    return !failed();
+    return !write_failed();
+}
+
+bool OutputFile::remove_incomplete() {
+    close();
+    bool removed = regular_ && remove_native();
+    regular_ = false;
+    return removed;
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -78,16 +92,10 @@ void OutputFile::drain() {
     const char* p = buffer_.get();
     std::size_t left = used_;
     used_ = 0;
-    while (left > 0 && !failed()) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error_ = errno;
-        } else if (n == 0) {
-            error_ = EIO;
-        } else {
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
+    while (left > 0 && !write_failed()) {
+        std::ptrdiff_t n = write_native(p, left);
+        if (n <= 0) break;  // write_error_ says why
+        p += n;
+        left -= static_cast<std::size_t>(n);
     }
 }

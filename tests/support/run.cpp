@@ -44,20 +44,20 @@ std::string TempDir::read(const std::string& name) const {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+bool TempDir::exists(const std::string& name) const { return fs::exists(fs::symlink_status(path_ / name)); }
 
-RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunOptions& options) {
+RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, const RunOptions& options)
+    : timeout_seconds_(options.timeout_seconds) {
     // The script lives beside the test directory, not in it, so that a test
     // sees only the files the converter made.
-    TempDir script_dir;
-    script_dir.write("stdin", script);
-    std::string stdin_path = (script_dir / "stdin").string();
+    script_dir_.write("stdin", script);
+    std::string stdin_path = (script_dir_ / "stdin").string();
 
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-    pid_t child = fork();
-    if (child < 0) throw std::runtime_error("fork failed");
-    if (child == 0) {
+    child_ = fork();
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    if (child_ == 0) {
         int in = open(stdin_path.c_str(), O_RDONLY);
         if (in < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
         dup2(in, STDIN_FILENO);
@@ -69,22 +69,48 @@ RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunO
             struct rlimit limit = {*options.address_space_bytes, *options.address_space_bytes};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.file_size_bytes) {
+            // Ignored, so that a write past the limit fails instead of ending the process.
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {*options.file_size_bytes, *options.file_size_bytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execl(BRUNAVEL_BINARY, "brunavel", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    out_ = out_pipe[0];
+    err_ = err_pipe[0];
+}
 
+RunningBrunavel::~RunningBrunavel() {
+    if (!reaped_ && child_ > 0) {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    if (err_ >= 0) close(err_);
+}
+
+bool RunningBrunavel::running() {
+    if (reaped_) return false;
+    pid_t done = waitpid(child_, &status_, WNOHANG);
+    if (done == child_) reaped_ = true;
+    return !reaped_;
+}
+
+RunResult RunningBrunavel::finish() {
     RunResult result;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
-    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds_);
+    struct pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open_pipes = 2;
     while (open_pipes > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
-            kill(child, SIGKILL);
+            if (!reaped_) kill(child_, SIGKILL);
             break;
         }
         int ready = poll(fds, 2, static_cast<int>(left.count()));
@@ -105,14 +131,21 @@ RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunO
     for (auto& fd : fds) {
         if (fd.fd >= 0) close(fd.fd);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exit_status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
+    out_ = err_ = -1;
+    if (!reaped_) {
+        waitpid(child_, &status_, 0);
+        reaped_ = true;
+    }
+    if (WIFEXITED(status_)) {
+        result.exit_status = WEXITSTATUS(status_);
+    } else if (WIFSIGNALED(status_)) {
+        result.signal = WTERMSIG(status_);
     }
     return result;
+}
+
+RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunOptions& options) {
+    return RunningBrunavel(dir, script, options).finish();
 }
 
 }  // namespace testing_support

@@ -30,6 +30,20 @@ private:
 struct RunOptions {
     int timeout_seconds = 30;
     std::optional<unsigned long> address_space_bytes;  // RLIMIT_AS of the run
+    std::optional<unsigned long> file_size_bytes;      // RLIMIT_FSIZE: writes beyond it fail with EFBIG
+
+    RunOptions& timeout(int seconds) {
+        timeout_seconds = seconds;
+        return *this;
+    }
+    RunOptions& address_space(unsigned long bytes) {
+        address_space_bytes = bytes;
+        return *this;
+    }
+    RunOptions& file_size(unsigned long bytes) {
+        file_size_bytes = bytes;
+        return *this;
+    }
 };
 
 struct RunResult {
@@ -43,5 +57,28 @@ struct RunResult {
 // Runs the built converter in dir with standard input read from a file that
 // holds script, as a shell pipeline or a redirection would give it.
 RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunOptions& options = {});
+
+// The converter started in dir on script, for tests that act on it while
+// it runs; finish() collects what run_brunavel returns.
+class RunningBrunavel {
+public:
+    RunningBrunavel(const TempDir& dir, const std::string& script, const RunOptions& options = {});
+    ~RunningBrunavel();
+    RunningBrunavel(const RunningBrunavel&) = delete;
+    RunningBrunavel& operator=(const RunningBrunavel&) = delete;
+
+    int pid() const { return child_; }
+    // True while it has not ended; an ended child is left to finish().
+    bool running();
+    RunResult finish();
+
+private:
+    TempDir script_dir_;
+    int child_ = -1;
+    int out_ = -1, err_ = -1;
+    int timeout_seconds_;
+    bool reaped_ = false;
+    int status_ = 0;
+};
 
 }  // namespace testing_support

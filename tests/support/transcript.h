@@ -57,10 +57,23 @@ inline std::string whole_run(const std::string& reader_echo, const std::string& 
     return banner() + input_question() + reader_echo + output_question() + corner_echo + closing();
 }
 
-// The warning for an in.dem that ends `missing` bytes early.
-inline std::string ends_early(unsigned long long missing) {
-    return "brunavel: warning: the input file 'in.dem' ends " + std::to_string(missing) +
-           " bytes early; the missing bytes were read as 0xFF\n";
+// A run that stops after reading the input: no output question.
+inline std::string stopped_after_reading(const std::string& reader_echo) {
+    return banner() + input_question() + reader_echo + closing();
+}
+
+// The warning for an in.dem that ends `bytes` bytes early, lacking `elevations` elevations.
+inline std::string ends_early(unsigned long long bytes, unsigned long long elevations) {
+    return "brunavel: warning: the input file 'in.dem' ends " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
+           " early; " +
+           (elevations == 1 ? std::string("1 elevation is missing and written as a void")
+                            : std::to_string(elevations) + " elevations are missing and written as voids") +
+           "\n";
+}
+
+// Why a name did not open, on standard error.
+inline std::string why_not_open(const std::string& name, const std::string& reason) {
+    return "brunavel: cannot open '" + name + "': " + reason + "\n";
 }
 
 }  // namespace transcript
