@@ -80,11 +80,11 @@ def compare(grid, reading, listed=10):
         return g[0] + (i + 0.5) * g[1], g[3] + (j + 0.5) * g[5]
 
     if grid.columns and grid.rows:
-        say("corners (outer grid nodes)   input                    as read")
+        say(f"corners (outer nodes)  {'input':<24} as read")
         for name, c, r in (("south-west", 0, 0), ("north-west", 0, grid.rows - 1),
                            ("north-east", grid.columns - 1, grid.rows - 1), ("south-east", grid.columns - 1, 0)):
             read_corner = node_of_pixel(0 if c == 0 else w - 1, h - 1 if r == 0 else 0)
-            say(f"        {name:<12}  {_point(*grid.node(c, r)):<24} {_point(*read_corner)}")
+            say(f"        {name:<14} {_point(*grid.node(c, r)):<24} {_point(*read_corner)}")
 
     say("checks")
     check(not reading.messages, "no errors or warnings from the reader", "; ".join(reading.messages))
