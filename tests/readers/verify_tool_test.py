@@ -86,7 +86,7 @@ FAULTS = [
     ("one elevation off by one", change_elevation, "column 0, row 0 at (500010, 3999990): "),
     ("a profile's y one spacing north", profile_north, "column 1: 12 misplaced; 11 of its 12 elevations read 1 row north"),
     ("middle voids left out, later values closed up", close_up_middle_voids, "elevations misplaced"),
-    ("a middle void written as an elevation", void_as_value, "1 voids not read as nodata"),
+    ("a middle void written as an elevation", void_as_value, "1 void not read as nodata"),
     ("the first profile 10 m east", first_profile_east, "the grid reads 10 m east of its place"),
     ("the Type A corners one row further north", corners_one_row_north, "size 20 x 12: read 20 x 13"),
     ("horizontal datum 1 (NAD 27) for a NAD 83 grid", lambda d: put_text(d, 1, 891, " 1"),

@@ -23,6 +23,10 @@ def _point(x, y):
     return f"({_number(x)}, {_number(y)})"
 
 
+def _count(n, noun):
+    return f"{n} {noun}{'' if n == 1 else 's'}"
+
+
 def _offset(east, north):
     """How far the reader's nodes lie from the input's: "10 m south"."""
     parts = []
@@ -175,18 +179,18 @@ def compare(grid, reading, listed=10):
         if shift:
             say(f"        column {c}: {shifted_columns[c]} misplaced; {shift}")
     if out.misplaced:
-        out.failures.append(f"{out.misplaced} elevations misplaced")
+        out.failures.append(_count(out.misplaced, "elevation") + " misplaced")
 
     if reading.reads_nodata:
         say(f"voids read as nodata: {out.voids_as_nodata} of {out.voids}")
         if out.voids_as_nodata != out.voids:
-            out.failures.append(f"{out.voids - out.voids_as_nodata} voids not read as nodata")
+            out.failures.append(_count(out.voids - out.voids_as_nodata, "void") + " not read as nodata")
         for k in range(w * h):
             if not covered[k] and values[k] != reading.nodata:
                 out.stray += 1
         say(f"values where the input has no node: {out.stray}")
         if out.stray:
-            out.failures.append(f"{out.stray} values where the input has no node")
+            out.failures.append(_count(out.stray, "value") + " where the input has no node")
     else:
         say(f"voids: {out.voids}, not checked (the reader has no nodata)")
 
