@@ -72,8 +72,6 @@ def compare(grid, reading, listed=10):
         nodata = "not read"
     say(f"        {w} x {h}, nodata {nodata}, UTM zone {reading.zone}, datum {datum}")
     say(f"        geotransform {', '.join(_number(v) for v in g)}")
-    for note in reading.notes:
-        say(f"        ({note})")
 
     # Input node (column c, row r from the south) to the reader's pixel.
     def pixel(c, r):

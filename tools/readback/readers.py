@@ -54,7 +54,6 @@ class Reading:
     places_profiles_by_y: bool = True
     reads_datum: bool = True
     reads_nodata: bool = True
-    notes: list = field(default_factory=list)
 
 
 def srs_from_wkt(wkt):
@@ -168,16 +167,20 @@ def profiles_in(path):
 def read_vtk(path):
     try:
         from vtkmodules.vtkIOImage import vtkDEMReader
-        from vtkmodules.vtkCommonCore import vtkVersion
+        from vtkmodules.vtkCommonCore import vtkOutputWindow, vtkStringOutputWindow, vtkVersion
     except ImportError:
         raise ReaderMissing("VTK's Python bindings are missing: apt-get install python3-vtk9")
     profiles = profiles_in(path)
     if profiles is None or profiles < VTK_FEWEST_PROFILES:
         raise ReaderMissing(f"vtkDEMReader divides by zero on files of fewer than {VTK_FEWEST_PROFILES} "
                             f"profiles (this one has {profiles}): not read")
+    # VTK's errors and warnings go to its output window: catch them in a string.
+    window = vtkStringOutputWindow()
+    vtkOutputWindow.SetInstance(window)
     reader = vtkDEMReader()
     reader.SetFileName(path)
     reader.Update()
+    messages = [line.strip() for line in window.GetOutput().splitlines() if line.strip()]
     image = reader.GetOutput()
     width, height, _ = image.GetDimensions()
     ox, oy, _ = image.GetOrigin()
@@ -193,8 +196,8 @@ def read_vtk(path):
     top = oy + (height - 1) * sy
     return Reading(reader=f"VTK {vtkVersion.GetVTKVersion()}, vtkDEMReader", width=width, height=height,
                    geotransform=(ox - sx / 2, sx, 0.0, top + sy / 2, 0.0, -sy), values=values,
-                   zone=reader.GetGroundZone(), places_profiles_by_y=False, reads_datum=False,
-                   reads_nodata=False)
+                   zone=reader.GetGroundZone(), messages=messages, places_profiles_by_y=False,
+                   reads_datum=False, reads_nodata=False)
 
 
 READERS = ("gdal", "gdal3.js", "vtk")
