@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace microdem {
 
@@ -62,7 +63,7 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return std::fclose(f) == 0 && ok;
 }
 
-Terrain::Terrain(int rows) : rows_(rows) {
+Terrain::Terrain(int rows, TerrainOptions options) : rows_(rows), options_(std::move(options)) {
     for (int row = 0; row < rows; ++row) {
         north_south_.push_back(std::cos(row / 53.0));
         slope_.push_back(0.8 * row);
@@ -77,10 +78,13 @@ std::int16_t Terrain::value(int column, double east_west, int row) const {
     if (column % 97 == 3 && row < 5) return 32767;
     if (column % 89 == 7 && row >= rows_ - 4) return -9999;
     if (column % 61 == 11 && row >= rows_ / 2 && row < rows_ / 2 + 3) return row % 2 == 0 ? 30001 : -9999;
+    for (int c : options_.void_columns) {
+        if (c == column) return row % 2 == 0 ? 32767 : -9999;
+    }
     double hills = 400.0 * east_west * north_south_[static_cast<std::size_t>(row)];
     double ramp = slope_[static_cast<std::size_t>(row)] * 0.25 + 0.5 * (column % 1000);
     int texture = static_cast<int>((static_cast<unsigned>(column) * 2654435761u ^ static_cast<unsigned>(row) * 40503u) % 7u);
-    return static_cast<std::int16_t>(1200 + static_cast<int>(hills + ramp) + texture);
+    return static_cast<std::int16_t>(1200 + static_cast<int>(hills + ramp) + texture + options_.elevation_offset);
 }
 
 void Terrain::append_column(std::vector<std::uint8_t>& bytes, int column) const {

@@ -41,11 +41,18 @@ std::vector<std::uint8_t> file_bytes(const Header& header, const std::vector<std
 // Writes bytes to path; false on any failure.
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
+// What a Terrain adds to its plain surface.
+struct TerrainOptions {
+    int elevation_offset = 0;       // added to every elevation (not to voids)
+    std::vector<int> void_columns;  // columns made of voids only
+};
+
 // A smooth synthetic terrain with a few voids (values above 30000 and
 // -9999) at the start, in the middle and at the end of some columns.
+// Before the offset, elevations lie between 800 and 8,700.
 class Terrain {
 public:
-    explicit Terrain(int rows);
+    explicit Terrain(int rows, TerrainOptions options = {});
     std::int16_t at(int column, int row) const;
     void append_column(std::vector<std::uint8_t>& bytes, int column) const;
 
@@ -53,6 +60,7 @@ private:
     std::int16_t value(int column, double east_west, int row) const;
 
     int rows_;
+    TerrainOptions options_;
     std::vector<double> north_south_;  // per row
     std::vector<double> slope_;        // per row
 };
