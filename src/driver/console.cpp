@@ -75,6 +75,10 @@ int Console::get() {
 bool Console::read_line(std::string& line) {
     flush();
     line.clear();
+    if (in_ != kNone && out_ != kNone && input_pos_ == input_.size() && is_terminal(in_) && is_terminal(out_)) {
+        int edited = edit_line(line);
+        if (edited >= 0) return edited == 1;
+    }
     int c;
     while ((c = get()) >= 0 && c != '\n') line += static_cast<char>(c);
     if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();

@@ -61,6 +61,10 @@ private:
     static void write_native(int stream, std::string_view text);
     static std::ptrdiff_t read_native(int stream, char* buffer, std::size_t size);  // 0 at end, -1 on failure
     void wait_terminal_key();  // on in_; flushes the prompt once the key will not be echoed
+    // A line from the platform's line editor, when in_ and out_ are both
+    // terminals: 1 with the line (its line end not included), 0 at end of
+    // input, -1 when there is no editor and the line is read as from a pipe.
+    int edit_line(std::string& line);
 
     int in_;
     int out_;

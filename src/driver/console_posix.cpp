@@ -87,3 +87,5 @@ void Console::wait_terminal_key() {
         sigaction(kEndingSignals[i], &previous[i], nullptr);
     }
 }
+
+int Console::edit_line(std::string&) { return -1; }
