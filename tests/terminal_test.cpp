@@ -1,10 +1,12 @@
 // The converter on a real terminal, driven through tmux: the screen after
-// each step, key waits that do not echo, and Ctrl-C at a key wait leaving
-// the terminal in line mode with echo on.
+// each step, key waits that do not echo and take a key press whole, line
+// editing with completion and history, Ctrl-C leaving the terminal in line
+// mode with echo on, and the progress line.
 //
-// The pane runs the converter under a non-interactive sh, then `stty -a`:
-// an interactive shell would put the terminal right itself after a job
-// ended by a signal, and hide what the converter left behind.
+// The pane runs the converter under a non-interactive sh, then `stty -a`,
+// then shows what the converter left unread in the terminal's input: an
+// interactive shell would put the terminal right itself after a job ended
+// by a signal, and hide what the converter left behind.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,9 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -53,7 +58,9 @@ public:
         // converter starts with the default action, as a caught signal is
         // not inherited.
         std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(BRUNAVEL_BINARY) +
-                            "; echo EXIT=$?; stty -a; echo " + end_mark + "; exec sleep 600";
+                            "; echo EXIT=$?; stty -a; echo " + left_mark +
+                            "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark +
+                            "; exec sleep 600";
         tmux("new-session -d -s t -x 120 -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));
     }
     ~Pane() { tmux("kill-server"); }
@@ -67,6 +74,15 @@ public:
     // terminal it left: EXIT= alone may show before stty has printed.
     std::string wait_for_end() { return wait_for(end_mark); }
 
+    // What the converter left unread in the terminal's input, as od shows it.
+    static std::string left_unread(const std::string& screen) {
+        std::size_t from = screen.find(std::string(left_mark) + "\n");
+        std::size_t to = screen.find(end_mark);
+        if (from == std::string::npos || to == std::string::npos) return "(not shown)";
+        from += std::string(left_mark).size() + 1;
+        return screen.substr(from, to - from);
+    }
+
     // The screen once it shows text, or after ten seconds.
     std::string wait_for(const std::string& text) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -79,6 +95,7 @@ public:
 
 private:
     static constexpr const char* end_mark = "STTY-SHOWN";
+    static constexpr const char* left_mark = "LEFT-UNREAD:";
     static inline int panes_started = 0;
     std::string tmux(const std::string& args) { return run_command("tmux -L " + socket_ + " " + args + " 2>&1"); }
     std::string socket_;
@@ -183,6 +200,158 @@ TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
     EXPECT_EQ(s.find("Done"), std::string::npos);
     expect_terminal_restored(s);
     EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+}
+
+// Keys that send escape sequences, pressed at both waits: each is taken
+// whole, and nothing of it reaches the names or the shell afterwards. At
+// the banner a key typed right after it stays in the input.
+TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
+    struct Case {
+        const char* banner_key;
+        const char* closing_key;
+    } cases[] = {{"Up", "F5"}, {"F5", "Left"}, {"PageUp", "Home"}, {"F1", "End"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.banner_key) + " then " + c.closing_key);
+        std::filesystem::remove(dir / "out.dem");
+        Pane pane(dir);
+        pane.wait_for("  Press any key to continue");
+        pane.keys(std::string(c.banner_key) + " i n");  // "in" typed ahead
+        pane.wait_for("for example: c:\\inputfile.dem");
+        pane.type(".dem");
+        pane.keys("Enter");
+        std::string s = pane.wait_for("for example: a:\\outfile.dem");
+        EXPECT_NE(s.find("\nin.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+        pane.type("out.dem");
+        pane.keys("Enter");
+        pane.wait_for("max_elevation is:  133");
+        pane.keys(c.closing_key);
+        s = pane.wait_for_end();
+        EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+        EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");
+        EXPECT_EQ(Pane::left_unread(s), "") << s;
+        EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+    }
+}
+
+// Tab completes a partly typed name, and the name opens; an answer is
+// edited with Left, Backspace and a letter.
+TEST_F(Terminal, TabCompletesNamesAndAnswersCanBeEdited) {
+    std::filesystem::create_directory(dir / "samples");
+    std::filesystem::copy_file(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem",
+                               dir / "samples" / "terrain-120x100.dem");
+    Pane pane(dir);
+    pane.wait_for("  Press any key to continue");
+    pane.keys("Enter");
+    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.type("sam");
+    pane.keys("Tab");
+    pane.wait_for("\nsamples/");
+    pane.type("ter");
+    pane.keys("Tab");
+    pane.wait_for("samples/terrain-120x100.dem");
+    pane.keys("Enter");
+    std::string s = pane.wait_for("for example: a:\\outfile.dem");
+    EXPECT_NE(s.find("\nsamples/terrain-120x100.dem\nnumber_columns is:  120\n"), std::string::npos) << s;
+    pane.type("outx.dem");
+    pane.keys("Left Left Left Left BSpace y Enter");
+    s = pane.wait_for("max_elevation is:  1900");
+    EXPECT_NE(s.find("\nouty.dem\nelevation_divider is:  1\n"), std::string::npos) << s;
+    pane.keys("Enter");
+    s = pane.wait_for_end();
+    EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+    EXPECT_TRUE(dir.exists("outy.dem"));
+    EXPECT_FALSE(dir.exists("outx.dem"));
+}
+
+// Up recalls the answer given to the input question.
+TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
+    Pane pane(dir);
+    pane.wait_for("  Press any key to continue");
+    pane.keys("Enter");
+    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.type("in.dem");
+    pane.keys("Enter");
+    pane.wait_for("for example: a:\\outfile.dem");
+    pane.keys("Up BSpace BSpace BSpace");
+    pane.type("usgs");
+    pane.keys("Enter");
+    std::string s = pane.wait_for("max_elevation is:  133");
+    EXPECT_NE(s.find("\nin.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
+    pane.keys("Enter");
+    pane.wait_for_end();
+    EXPECT_EQ(dir.read("in.usgs"), fixtures::checked_in("three-by-two.usgs"));
+}
+
+TEST_F(Terminal, CtrlCWhileEditingEndsAtOnceAndRestoresTheTerminal) {
+    Pane pane(dir);
+    pane.wait_for("  Press any key to continue");
+    pane.keys("Enter");
+    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.type("in.d");
+    pane.keys("C-c");
+    std::string s = pane.wait_for_end();
+    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
+    EXPECT_EQ(s.find("number_columns"), std::string::npos);
+    expect_terminal_restored(s);
+}
+
+TEST_F(Terminal, CtrlDOnAnEmptyAnswerEndsTheRun) {
+    Pane pane(dir);
+    pane.wait_for("  Press any key to continue");
+    pane.keys("Enter");
+    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.keys("C-d");
+    std::string s = pane.wait_for_end();
+    EXPECT_NE(s.find("brunavel: console input ended before an input file was named; nothing was converted\nEXIT=1"),
+              std::string::npos)
+        << s;
+    expect_terminal_restored(s);
+}
+
+// Output into a FIFO that is read slowly, so that writing takes over a
+// second: the progress line shows while it lasts and is gone afterwards.
+TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
+    microdem::Header h;
+    h.columns = 2000;
+    h.rows = 2500;  // 15 kB a profile: 30 MB of output
+    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
+    microdem::Terrain terrain(h.rows);
+    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
+    dir.write("big.dem", bytes);
+    ASSERT_EQ(mkfifo((dir / "big.out").c_str(), 0600), 0);
+
+    Pane pane(dir);
+    pane.wait_for("  Press any key to continue");
+    pane.keys("Enter");
+    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.type("big.dem");
+    pane.keys("Enter");
+    pane.wait_for("for example: a:\\outfile.dem");
+    pane.type("big.out");
+    pane.keys("Enter");
+    int fifo = open((dir / "big.out").c_str(), O_RDONLY);
+    ASSERT_GE(fifo, 0);
+    std::vector<char> chunk(1 << 18);
+    std::string seen;
+    std::size_t total = 0;
+    for (ssize_t n; (n = read(fifo, chunk.data(), chunk.size())) > 0;) {
+        total += static_cast<std::size_t>(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // about 25 MB/s
+        if (seen.empty()) {
+            std::string s = pane.screen();
+            if (s.find("writing profiles: ") != std::string::npos) seen = s;
+        }
+    }
+    close(fifo);
+    EXPECT_NE(seen.find(" of 2000 ("), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" MB, about "), std::string::npos) << seen;
+    std::string s = pane.wait_for("\nPress any key to continue\n");
+    EXPECT_EQ(s.find("writing profiles"), std::string::npos) << s;
+    EXPECT_NE(s.find("max_elevation is:  0\n\nPress any key to continue\n"), std::string::npos) << s;
+    pane.keys("Enter");
+    s = pane.wait_for_end();
+    EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");
+    EXPECT_GT(total, 30'000'000u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "driver/progress.h"
+
 brunavel::brunavel(int& exit_status_out_ref) : console(Console::standard()), exit_status_out(&exit_status_out_ref) {
     Write_Banner();
     ContainerFunction();
@@ -67,11 +69,14 @@ void brunavel::WriteUsgsRecords() {
     number_elevation_values = number_rows;
     // Once a write has failed nothing more reaches the file; the error is
     // reported when it is closed.
+    Progress progress(console, number_columns);
     for (int i = 0; i < number_columns && !outfile1.write_failed(); ++i) {
         WriteTypeBRecord(column_index, number_elevation_values, static_cast<float>(basex_ut),
                          static_cast<float>(basey_ut));
         basex_ut += x_spacing;  // the next column of the grid
         column_index = static_cast<std::int16_t>(column_index + 1);
+        progress.update(i + 1, outfile1.bytes_written());
     }
+    progress.finish();
     WriteTypeCRecord();
 }

@@ -28,6 +28,7 @@ public:
     // A message on standard error; whatever standard output holds is
     // flushed first, so the two streams stay in order on a terminal.
     void error(std::string_view text);
+    bool error_is_terminal() const { return err_ != kNone && is_terminal(err_); }
 
     // Takes one whole line, of any length, into line; the line end is
     // taken too, and is not part of the line. A CR right before the line

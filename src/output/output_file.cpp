@@ -10,6 +10,8 @@ constexpr std::size_t kMemoryBufferSize = 64 << 10;  // grows as needed
 
 }  // namespace
 
+volatile std::sig_atomic_t OutputFile::error_line_open = 0;
+
 OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile() { close(); }
@@ -28,6 +30,7 @@ OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity&
     if (opened != Opened::yes) return opened;
     name_ = name;
     used_ = 0;
+    written_ = 0;
     if (!buffer_) {
         buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
         capacity_ = kBufferSize;
@@ -40,6 +43,7 @@ void OutputFile::open_memory() {
     in_memory_ = true;
     write_error_.clear();
     used_ = 0;
+    written_ = 0;
     contents_.clear();
     if (!buffer_) {
         buffer_ = std::make_unique_for_overwrite<char[]>(kMemoryBufferSize);
@@ -86,11 +90,13 @@ void OutputFile::make_room(std::size_t n) {
 void OutputFile::drain() {
     if (in_memory_) {
         contents_.append(buffer_.get(), used_);
+        written_ += used_;
         used_ = 0;
         return;
     }
     const char* p = buffer_.get();
     std::size_t left = used_;
+    written_ += used_;
     used_ = 0;
     while (left > 0 && !write_failed()) {
         std::ptrdiff_t n = write_native(p, left);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,12 @@ public:
     // it was removed.
     bool remove_incomplete();
 
+    // Set while a line of our own (progress) stands unfinished on standard
+    // error, so that the message of an interrupt starts on a line of its own.
+    static volatile std::sig_atomic_t error_line_open;
+
+    std::uint64_t bytes_written() const { return written_ + used_; }  // so far, buffered ones included
+
     bool write_failed() const { return !write_error_.empty(); }
     const std::string& write_error() const { return write_error_; }  // the system's reason, or empty
 
@@ -95,5 +102,6 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
+    std::uint64_t written_ = 0;  // drained from the buffer
     std::string contents_;
 };

@@ -39,7 +39,13 @@ bool remove_if_same(const char* name, dev_t device, ino_t inode) {
 
 extern "C" void remove_output_and_end(int signal_number) {
     if (removal_armed && remove_if_same(removal.name.c_str(), removal.device, removal.inode)) {
-        ssize_t ignored = ::write(STDERR_FILENO, removal.message.data(), removal.message.size());
+        const char* message = removal.message.data();
+        std::size_t size = removal.message.size();
+        if (!OutputFile::error_line_open) {  // the message begins with a line end
+            ++message;
+            --size;
+        }
+        ssize_t ignored = ::write(STDERR_FILENO, message, size);
         (void)ignored;
     }
     // Blocked while this handler runs; delivered with its default action on return.
@@ -103,7 +109,7 @@ bool OutputFile::remove_native() {
 
 void OutputFile::arm_interrupt_removal() {
     removal.name = name_;
-    removal.message = "brunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
+    removal.message = "\nbrunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
     removal.device = static_cast<dev_t>(identity_.volume);
     removal.inode = static_cast<ino_t>(identity_.index);
     removal_armed = 1;
