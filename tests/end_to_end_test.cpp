@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +124,15 @@ const std::vector<DialogueCase>& dialogue_cases() {
 TEST(EndToEnd, CheckedInFixtureIsWhatTheWriterOfTestFilesGives) {
     std::vector<std::uint8_t> bytes = three_by_two();
     EXPECT_EQ(fixtures::checked_in("three-by-two.dem"), std::string(bytes.begin(), bytes.end()));
+}
+
+// The shipped sample is still what the generator writes by default.
+TEST(EndToEnd, SampleIsWhatTheGeneratorWrites) {
+    TempDir dir;
+    std::string command = std::string(MAKE_MICRODEM_BINARY) + " 120 100 '" + (dir / "sample.dem").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
+    EXPECT_EQ(dir.read("sample.dem"), std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {

@@ -1,7 +1,6 @@
 #include "microdem_writer.h"
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace microdem {
@@ -54,13 +53,6 @@ std::vector<std::uint8_t> file_bytes(const Header& header, const std::vector<std
     std::vector<std::uint8_t> bytes = header_bytes(header);
     for (std::int16_t value : elevations) append_int16(bytes, value);
     return bytes;
-}
-
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 Terrain::Terrain(int rows, TerrainOptions options) : rows_(rows), options_(std::move(options)) {

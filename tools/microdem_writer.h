@@ -38,9 +38,6 @@ void append_int16(std::vector<std::uint8_t>& bytes, std::int16_t value);
 // A whole file: elevations column after column, columns × rows of them.
 std::vector<std::uint8_t> file_bytes(const Header& header, const std::vector<std::int16_t>& elevations);
 
-// Writes bytes to path; false on any failure.
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
 // What a Terrain adds to its plain surface.
 struct TerrainOptions {
     int elevation_offset = 0;       // added to every elevation (not to voids)
