@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -285,6 +287,7 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
             testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n");
             std::error_code ec;
             while (run.running() && (std::filesystem::file_size(dir / "out.dem", ec) == 0 || ec)) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
             kill(run.pid(), SIGSTOP);
             caught_writing = run.running();
