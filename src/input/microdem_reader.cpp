@@ -33,8 +33,8 @@ void brunavel::GetMicrodemData() {
 
 void brunavel::ReadMicrodemHeader() {
     strip_text(infile1);
-    // The '*' search reads one byte past the end when it finds none, then
-    // the three bytes after the '*': that many are missing at least.
+    // At most the three bytes after the '*' can be missing when the file
+    // holds a '*'. Without one, the search itself reads past the end too.
     bool prefix_ended = infile1.missing_bytes() <= kPrefixEndBytes;
 
     // Offsets from the signature byte.
