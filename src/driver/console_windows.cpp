@@ -9,7 +9,7 @@
 // does on a POSIX terminal.
 
 #include "driver/console.h"
-#include "input/windows_text.h"
+#include "input/windows_system.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ volatile LONG mode_changed = 0;
 
 BOOL WINAPI restore_console_and_end(DWORD) {
     if (InterlockedExchange(&mode_changed, 0) != 0) SetConsoleMode(waiting_console, saved_mode);
-    // The system's own handler, next in line, ends the process.
-    return FALSE;
+    windows_system::end_by_console_event();
 }
 
 // Keys that, pressed alone, do not count as the key a wait is for.
@@ -78,7 +77,7 @@ std::ptrdiff_t read_console(HANDLE console, char* buffer, std::size_t size) {
         got += start;
         if (IS_HIGH_SURROGATE(chunk[got - 1])) held_surrogate = chunk[--got];
         at_line_start = chunk[got - 1] == L'\n';
-        console_text = windows_text::utf8(std::wstring_view(chunk, got));
+        console_text = windows_system::utf8(std::wstring_view(chunk, got));
     }
     std::size_t n = console_text.size() < size ? console_text.size() : size;
     console_text.copy(buffer, n);
@@ -93,7 +92,7 @@ bool Console::is_terminal(int stream) {
     return GetConsoleMode(std_handle(stream), &mode) != 0;
 }
 
-void Console::write_native(int stream, std::string_view text) { windows_text::write_standard(standard_id(stream), text); }
+void Console::write_native(int stream, std::string_view text) { windows_system::write_standard(standard_id(stream), text); }
 
 std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) {
     HANDLE in = std_handle(stream);

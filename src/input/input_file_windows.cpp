@@ -2,7 +2,7 @@
 // through the file handle, with no text translation.
 
 #include "input/input_file.h"
-#include "input/windows_text.h"
+#include "input/windows_system.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ bool is_directory(HANDLE file) {
 bool InputFile::open_native(const std::string& name) {
     std::wstring wide_name;
     DWORD code = 0;
-    if (!windows_text::file_name(name, wide_name, code)) {
-        open_error_ = windows_text::reason(code);
+    if (!windows_system::file_name(name, wide_name, code)) {
+        open_error_ = windows_system::reason(code);
         return false;
     }
     // Shared for writing and deleting too, so that the output question can
@@ -28,7 +28,7 @@ bool InputFile::open_native(const std::string& name) {
     HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        open_error_ = windows_text::open_reason(GetLastError(), wide_name);
+        open_error_ = windows_system::open_reason(GetLastError(), wide_name);
         return false;
     }
     if (is_directory(file)) {
@@ -36,7 +36,7 @@ bool InputFile::open_native(const std::string& name) {
         CloseHandle(file);
         return false;
     }
-    identity_ = windows_text::identity_of(file);
+    identity_ = windows_system::identity_of(file);
     native_ = reinterpret_cast<Native>(file);
     return true;
 }
@@ -48,7 +48,7 @@ std::ptrdiff_t InputFile::read_native(std::uint8_t* buffer, std::size_t size) {
     DWORD code = GetLastError();
     // The end of a file, or of a pipe whose writer has gone.
     if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
-    read_error_ = windows_text::reason(code);
+    read_error_ = windows_system::reason(code);
     return -1;
 }
 

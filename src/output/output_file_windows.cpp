@@ -3,7 +3,7 @@
 // the program. The file is written as bytes, through the file handle, with
 // no text translation: its CR LF record ends pass as they are.
 
-#include "input/windows_text.h"
+#include "input/windows_system.h"
 #include "output/output_file.h"
 
 namespace {
@@ -34,7 +34,7 @@ bool remove_if_same(const std::wstring& name, const FileIdentity& identity) {
     if (file == INVALID_HANDLE_VALUE) return false;
     FILE_DISPOSITION_INFO disposition = {};
     disposition.DeleteFile = TRUE;
-    bool removed = windows_text::identity_of(file).same_file(identity) &&
+    bool removed = windows_system::identity_of(file).same_file(identity) &&
                    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     CloseHandle(file);
     return removed;
@@ -56,11 +56,10 @@ BOOL WINAPI remove_output_and_end(DWORD event) {
         CloseHandle(removal.file);
         removal.file = INVALID_HANDLE_VALUE;
         if (remove_if_same(removal.name, removal.identity)) {
-            windows_text::write_standard(STD_ERROR_HANDLE, removal.message);
+            windows_system::write_standard(STD_ERROR_HANDLE, removal.message);
         }
     }
-    // The system's own handler, next in line, ends the process.
-    return FALSE;
+    windows_system::end_by_console_event();
 }
 
 }  // namespace
@@ -68,8 +67,8 @@ BOOL WINAPI remove_output_and_end(DWORD event) {
 OutputFile::Opened OutputFile::open_native(const std::string& name, const FileIdentity& not_this) {
     std::wstring wide_name;
     DWORD code = 0;
-    if (!windows_text::file_name(name, wide_name, code)) {
-        open_error_ = windows_text::reason(code);
+    if (!windows_system::file_name(name, wide_name, code)) {
+        open_error_ = windows_system::reason(code);
         return Opened::no;
     }
     // Opened, or created, without being emptied: it must first be known
@@ -78,10 +77,10 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        open_error_ = windows_text::open_reason(GetLastError(), wide_name);
+        open_error_ = windows_system::open_reason(GetLastError(), wide_name);
         return Opened::no;
     }
-    identity_ = windows_text::identity_of(file);
+    identity_ = windows_system::identity_of(file);
     if (identity_.same_file(not_this)) {
         CloseHandle(file);
         return Opened::is_input;
@@ -89,7 +88,7 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
     // A file on disk; not a console, a pipe or a device such as NUL.
     regular_ = GetFileType(file) == FILE_TYPE_DISK;
     if (regular_ && !SetEndOfFile(file)) {
-        open_error_ = windows_text::reason(GetLastError());
+        open_error_ = windows_system::reason(GetLastError());
         CloseHandle(file);
         regular_ = false;
         return Opened::no;
@@ -107,7 +106,7 @@ std::ptrdiff_t OutputFile::write_native(const char* bytes, std::size_t size) {
     ReleaseSRWLockExclusive(&removal.lock);
     if (ok && written > 0) return written;
     // Nothing written, and no reason given: an I/O error, as on POSIX systems.
-    write_error_ = windows_text::reason(ok ? ERROR_WRITE_FAULT : code);
+    write_error_ = windows_system::reason(ok ? ERROR_WRITE_FAULT : code);
     return -1;
 }
 
@@ -118,15 +117,15 @@ bool OutputFile::close_native() {
     if (removal.file == handle(native_)) removal.file = INVALID_HANDLE_VALUE;  // closed in full: never removed
     ReleaseSRWLockExclusive(&removal.lock);
     if (closed) return true;
-    if (!write_failed()) write_error_ = windows_text::reason(code);
+    if (!write_failed()) write_error_ = windows_system::reason(code);
     return false;
 }
 
-bool OutputFile::remove_native() { return remove_if_same(windows_text::wide(name_), identity_); }
+bool OutputFile::remove_native() { return remove_if_same(windows_system::wide(name_), identity_); }
 
 void OutputFile::arm_interrupt_removal() {
     AcquireSRWLockExclusive(&removal.lock);
-    removal.name = windows_text::wide(name_);
+    removal.name = windows_system::wide(name_);
     removal.identity = identity_;
     removal.message = "brunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
     removal.file = handle(native_);

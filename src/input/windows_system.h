@@ -1,9 +1,10 @@
 #pragma once
 
-// Text at the edges of the Windows API, shared by the console and the two
-// files: names held as UTF-8 bytes passed on as UTF-16, and the system's
-// reason for a failure given in the words strerror uses on POSIX systems.
-// Included by the Windows sources only.
+// What the console and the two files share on Windows: names held as UTF-8
+// bytes passed on as UTF-16, the system's reason for a failure given in
+// the words strerror uses on POSIX systems, the identity of an open file,
+// writes to the standard streams, and the end of the program by a console
+// event. Included by the Windows sources only.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -17,7 +18,7 @@
 
 #include "input/file_identity.h"
 
-namespace windows_text {
+namespace windows_system {
 
 // The bytes as UTF-16: as UTF-8 when they are valid UTF-8, and otherwise
 // in the ANSI code page, in which every byte sequence means something.
@@ -186,4 +187,15 @@ inline void write_standard(DWORD which, std::string_view text) {
     }
 }
 
-}  // namespace windows_text
+// Ends the process at once, with the status the system gives a program
+// ended by Ctrl-C (STATUS_CONTROL_C_EXIT), for whichever console event:
+// nothing more runs, as when a signal ends a program on POSIX systems.
+// Called by console control handlers that have done what must be done
+// first; the system's own handler would give other statuses under some
+// hosts (Wine ends with 0).
+[[noreturn]] inline void end_by_console_event() {
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    ExitProcess(STATUS_CONTROL_C_EXIT);  // not reached
+}
+
+}  // namespace windows_system
