@@ -118,7 +118,6 @@ inline constexpr Reason kPosixReasons[] = {
     {ERROR_READ_FAULT, "Input/output error"},
     {ERROR_GEN_FAILURE, "Input/output error"},
     {ERROR_IO_DEVICE, "Input/output error"},
-    {ERROR_NOT_READY, "No such device"},
     {ERROR_DEV_NOT_EXIST, "No such device"},
 };
 
