@@ -1,6 +1,6 @@
 # The Windows build beside the native one: where MinGW-w64 is installed,
 # brunavel.exe and make-microdem.exe are cross-built with
-# cmake/mingw-w64.cmake into <build>/windows, as part of the normal build.
+# cmake/mingw-w64.cmake into <build>/windows, within the normal build.
 # tests/windows runs them under Wine. BRUNAVEL_WINDOWS_EXE names the
 # converter, or is empty when it is not built.
 
