@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <poll.h>
 #include <stdexcept>
 #include <string_view>
@@ -180,7 +181,16 @@ RunResult RunningBrunavel::finish() {
 }
 
 RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunOptions& options) {
-    return RunningBrunavel(dir, script, options).finish();
+    RunResult result = RunningBrunavel(dir, script, options).finish();
+    // Now and then, a few times in thousands of runs and seconds late, a run
+    // under Wine ends with nothing at all on either stream. Every run of the
+    // converter writes its banner at least, so such a run is Wine's doing,
+    // and is made once more.
+    if (runs_windows_build() && result.out.empty() && result.err.empty() && !result.timed_out) {
+        std::cerr << "note: Wine gave no output of the Windows build; running it again\n";
+        result = RunningBrunavel(dir, script, options).finish();
+    }
+    return result;
 }
 
 }  // namespace testing_support
