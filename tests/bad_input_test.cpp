@@ -98,6 +98,16 @@ std::vector<BadInput> bad_inputs() {
                     transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
                     usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
 
+    // Bytes that a text-mode read would change: CR LF (2573), a lone CR and
+    // LF (13, 10) and Ctrl-Z (26, 6682).
+    rows.push_back({"elevations stored as CR LF and Ctrl-Z bytes",
+                    microdem::file_bytes(three_by_two_header(), {2573, 26, 10, 13, 6682, 3338}),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    usgs_file(a, {{1, 120, 240, 26, 2573, {2573, 26}},
+                                  {2, 130, 240, 10, 13, {10, 13}},
+                                  {3, 140, 240, 3338, 6682, {6682, 3338}}}),
+                    0, ""});
+
     microdem::Header ff = three_by_two_header();
     ff.x_spacing = ff.y_spacing = ff.elevation_units = ff.utm_zone = ff.dem_used = ff.spacing_units = 0xFF;
     ff.datum = {'\xFF', '\xFF', '\xFF', '\xFF', '\xFF'};

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -88,6 +89,7 @@ struct DialogueCase {
     std::vector<std::string> output_failures;
     std::string err;
     std::string output_name = "out.dem";
+    const char* not_on_windows = nullptr;  // why the row cannot hold for the Windows build
 };
 
 const std::vector<DialogueCase>& dialogue_cases() {
@@ -99,7 +101,11 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"missing file, then a good one", "in.dem", "missing.dem\nin.dem\nout.dem\n", {"missing.dem"}, {},
          why_not_open("missing.dem", "No such file or directory")},
         {"leading blanks are part of the name", " in.dem", " in.dem\nout.dem\n", {}, {}, ""},
-        {"trailing blanks are part of the name", "in.dem  ", "in.dem  \nout.dem\n", {}, {}, ""},
+        {"trailing blanks are part of the name", "in.dem  ", "in.dem  \nout.dem\n", {}, {}, "", "out.dem",
+         "Windows drops blanks at the end of a file name: 'in.dem  ' names in.dem"},
+        {"names outside ASCII, in UTF-8", "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98.dem",
+         "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98.dem\nsortie-\xC3\xA9t\xC3\xA9.dem\n", {}, {}, "",
+         "sortie-\xC3\xA9t\xC3\xA9.dem"},
         {"a 200-character name is used whole", kLongName, kLongName + "\nout.dem\n", {}, {}, ""},
         {"a long output path is used whole", "in.dem", "in.dem\n" + kDeepOutput + "\n", {}, {}, "", kDeepOutput},
         {"a name beyond the system's limit", "in.dem", kTooLongName + "\nin.dem\nout.dem\n", {kTooLongName}, {},
@@ -142,6 +148,10 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
     const std::vector<std::uint8_t> input = three_by_two();
     for (const DialogueCase& c : dialogue_cases()) {
         SCOPED_TRACE(c.what);
+        if (c.not_on_windows != nullptr && testing_support::runs_windows_build()) {
+            std::cout << "left out: " << c.what << " (" << c.not_on_windows << ")\n";
+            continue;
+        }
         TempDir dir;
         dir.write(c.input_name, input);
         fs::create_directory(dir / "sub");

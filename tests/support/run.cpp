@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <poll.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,12 +48,38 @@ std::string TempDir::read(const std::string& name) const {
 
 bool TempDir::exists(const std::string& name) const { return fs::exists(fs::symlink_status(path_ / name)); }
 
+namespace {
+
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+void fold_crlf(std::string& text) {
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < text.size(); ++from) {
+        if (!(text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n')) text[to++] = text[from];
+    }
+    text.resize(to);
+}
+
+}  // namespace
+
+bool runs_windows_build() {
+    const char* platform = environment("BRUNAVEL_TEST_PLATFORM");
+    return platform != nullptr && std::string_view(platform) == "windows";
+}
+
 RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, const RunOptions& options)
     : timeout_seconds_(options.timeout_seconds) {
     // The script lives beside the test directory, not in it, so that a test
     // sees only the files the converter made.
     script_dir_.write("stdin", script);
     std::string stdin_path = (script_dir_ / "stdin").string();
+
+    const char* binary = environment("BRUNAVEL_TEST_BINARY");
+    if (binary == nullptr) binary = BRUNAVEL_BINARY;
+    const char* runner = environment("BRUNAVEL_TEST_RUNNER");
 
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -75,7 +103,11 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
             struct rlimit limit = {*options.file_size_bytes, *options.file_size_bytes};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        execl(BRUNAVEL_BINARY, "brunavel", static_cast<char*>(nullptr));
+        if (runner != nullptr) {
+            execlp(runner, runner, binary, static_cast<char*>(nullptr));
+        } else {
+            execl(binary, "brunavel", static_cast<char*>(nullptr));
+        }
         _exit(127);
     }
     close(out_pipe[1]);
@@ -136,6 +168,10 @@ RunResult RunningBrunavel::finish() {
         waitpid(child_, &status_, 0);
         reaped_ = true;
     }
+    if (runs_windows_build()) {
+        fold_crlf(result.out);
+        fold_crlf(result.err);
+    }
     if (WIFEXITED(status_)) {
         result.exit_status = WEXITSTATUS(status_);
     } else if (WIFSIGNALED(status_)) {
@@ -145,7 +181,16 @@ RunResult RunningBrunavel::finish() {
 }
 
 RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunOptions& options) {
-    return RunningBrunavel(dir, script, options).finish();
+    RunResult result = RunningBrunavel(dir, script, options).finish();
+    // Now and then, a few times in thousands of runs and seconds late, a run
+    // under Wine ends with nothing at all on either stream. Every run of the
+    // converter writes its banner at least, so such a run is Wine's doing,
+    // and is made once more.
+    if (runs_windows_build() && result.out.empty() && result.err.empty() && !result.timed_out) {
+        std::cerr << "note: Wine gave no output of the Windows build; running it again\n";
+        result = RunningBrunavel(dir, script, options).finish();
+    }
+    return result;
 }
 
 }  // namespace testing_support

@@ -54,7 +54,15 @@ struct RunResult {
     bool timed_out = false;
 };
 
-// Runs the built converter in dir with standard input read from a file that
+// The converter under test is the one built beside the tests, or the one
+// that BRUNAVEL_TEST_BINARY names, started through the program that
+// BRUNAVEL_TEST_RUNNER names if it is set (wine, for the Windows build).
+// BRUNAVEL_TEST_PLATFORM=windows says that it is the Windows build: its
+// console text has CR LF line ends folded to LF, and cases that only a
+// POSIX system can give are left out.
+bool runs_windows_build();
+
+// Runs the converter in dir with standard input read from a file that
 // holds script, as a shell pipeline or a redirection would give it.
 RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunOptions& options = {});
 

@@ -1,0 +1,200 @@
+#pragma once
+
+// What the console and the two files share on Windows: names held as UTF-8
+// bytes passed on as UTF-16, the system's reason for a failure given in
+// the words strerror uses on POSIX systems, the identity of an open file,
+// writes to the standard streams, and the end of the program by a console
+// event. Included by the Windows sources only.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "input/file_identity.h"
+
+namespace windows_system {
+
+// The bytes as UTF-16: as UTF-8 when they are valid UTF-8, and otherwise
+// in the ANSI code page, in which every byte sequence means something.
+// Empty when the text is too long for the API, or empty.
+inline std::wstring wide(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > INT_MAX) return {};
+    int size = static_cast<int>(bytes.size());
+    UINT code_page = CP_UTF8;
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    int n = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
+    if (n == 0) {
+        code_page = CP_ACP;
+        flags = 0;
+        n = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
+    }
+    if (n == 0) return {};
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(code_page, flags, bytes.data(), size, out.data(), n);
+    return out;
+}
+
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
+inline std::string utf8(std::wstring_view text) {
+    if (text.empty() || text.size() > INT_MAX) return {};
+    int size = static_cast<int>(text.size());
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (n == 0) return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The longest name of one file or folder that the file systems of Windows
+// hold (NTFS, FAT, exFAT, ReFS), in UTF-16 units, and the longest path.
+constexpr std::size_t kMaxComponent = 255;
+constexpr std::size_t kMaxPath = 32767;
+
+// A name as CreateFileW takes it. False, with the reason in code, when the
+// name cannot name a file at all: empty, or too long for any file system.
+// The system itself reports a component that is too long in several ways,
+// most often as a file not found; here it is told as it is.
+inline bool file_name(const std::string& name, std::wstring& out, DWORD& code) {
+    out = wide(name);
+    if (out.empty()) {
+        code = name.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    std::size_t component = 0;
+    for (wchar_t c : out) {
+        component = c == L'\\' || c == L'/' ? 0 : component + 1;
+        if (component > kMaxComponent) break;
+    }
+    if (component > kMaxComponent || out.size() > kMaxPath) {
+        code = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    return true;
+}
+
+// The reasons that have a POSIX counterpart, in its words, so that a
+// message reads the same on every system.
+struct Reason {
+    DWORD code;
+    const char* text;
+};
+inline constexpr Reason kPosixReasons[] = {
+    {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+    {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+    {ERROR_INVALID_DRIVE, "No such file or directory"},
+    {ERROR_BAD_NETPATH, "No such file or directory"},
+    {ERROR_BAD_NET_NAME, "No such file or directory"},
+    {ERROR_BAD_PATHNAME, "No such file or directory"},
+    {ERROR_ACCESS_DENIED, "Permission denied"},
+    {ERROR_NETWORK_ACCESS_DENIED, "Permission denied"},
+    {ERROR_PRIVILEGE_NOT_HELD, "Operation not permitted"},
+    {ERROR_DIRECTORY, "Not a directory"},
+    {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+    {ERROR_INVALID_NAME, "Invalid argument"},
+    {ERROR_INVALID_PARAMETER, "Invalid argument"},
+    {ERROR_DISK_FULL, "No space left on device"},
+    {ERROR_HANDLE_DISK_FULL, "No space left on device"},
+    {ERROR_FILE_TOO_LARGE, "File too large"},
+    {ERROR_WRITE_PROTECT, "Read-only file system"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_ALREADY_EXISTS, "File exists"},
+    {ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Cannot allocate memory"},
+    {ERROR_OUTOFMEMORY, "Cannot allocate memory"},
+    {ERROR_INVALID_HANDLE, "Bad file descriptor"},
+    {ERROR_BROKEN_PIPE, "Broken pipe"},
+    {ERROR_NO_DATA, "Broken pipe"},
+    {ERROR_CANT_RESOLVE_FILENAME, "Too many levels of symbolic links"},
+    {ERROR_CRC, "Input/output error"},
+    {ERROR_SEEK, "Input/output error"},
+    {ERROR_SECTOR_NOT_FOUND, "Input/output error"},
+    {ERROR_WRITE_FAULT, "Input/output error"},
+    {ERROR_READ_FAULT, "Input/output error"},
+    {ERROR_GEN_FAILURE, "Input/output error"},
+    {ERROR_IO_DEVICE, "Input/output error"},
+    {ERROR_DEV_NOT_EXIST, "No such device"},
+};
+
+// The system's reason for a failure with this code: the POSIX words where
+// there are some, and otherwise the system's own message, without its
+// final period and line end.
+inline std::string reason(DWORD code) {
+    for (const Reason& r : kPosixReasons) {
+        if (r.code == code) return r.text;
+    }
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out = n > 0 ? utf8(std::wstring_view(text, n)) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
+        out.pop_back();
+    }
+    return out.empty() ? "Windows error " + std::to_string(code) : out;
+}
+
+// Why name did not open, given the code CreateFileW failed with: a
+// directory is refused with access denied, and is told apart here.
+inline std::string open_reason(DWORD code, const std::wstring& name) {
+    if (code == ERROR_ACCESS_DENIED && !name.empty()) {
+        DWORD attributes = GetFileAttributesW(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "Is a directory";
+    }
+    return reason(code);
+}
+
+// The volume serial number and file index of an open file; not known for
+// what has none, such as a console, a pipe or the null device.
+inline FileIdentity identity_of(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) return {};
+    return {info.dwVolumeSerialNumber,
+            static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow, true};
+}
+
+// Writes text to a standard stream: to a console as UTF-16, so that the
+// text shows as written whatever the console's code page; to anything
+// else (a pipe, a file) as the bytes given.
+inline void write_standard(DWORD which, std::string_view text) {
+    HANDLE stream = GetStdHandle(which);
+    if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return;
+    DWORD mode;
+    if (GetConsoleMode(stream, &mode)) {
+        std::wstring wide_text = wide(text);
+        std::wstring_view left = wide_text;
+        while (!left.empty()) {
+            DWORD n = 0;
+            DWORD want = left.size() > 8192 ? 8192 : static_cast<DWORD>(left.size());
+            if (want < left.size() && IS_HIGH_SURROGATE(left[want - 1])) --want;  // a pair stays whole
+            if (!WriteConsoleW(stream, left.data(), want, &n, nullptr) || n == 0) return;
+            left.remove_prefix(n);
+        }
+        return;
+    }
+    while (!text.empty()) {
+        DWORD n = 0;
+        DWORD want = text.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(text.size());
+        // A stream that takes no output: nothing more can be said.
+        if (!WriteFile(stream, text.data(), want, &n, nullptr) || n == 0) return;
+        text.remove_prefix(n);
+    }
+}
+
+// Ends the process at once, with the status the system gives a program
+// ended by Ctrl-C (STATUS_CONTROL_C_EXIT), for whichever console event:
+// nothing more runs, as when a signal ends a program on POSIX systems.
+// Called by console control handlers that have done what must be done
+// first; the system's own handler would give other statuses under some
+// hosts (Wine ends with 0).
+[[noreturn]] inline void end_by_console_event() {
+    TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    ExitProcess(STATUS_CONTROL_C_EXIT);  // not reached
+}
+
+}  // namespace windows_system

@@ -1,0 +1,21 @@
+# cmake -DOBJDUMP=... -DEXE=... -P system-dlls-only.cmake: fails unless EXE
+# imports only DLLs that every Windows has, so that it runs on a bare
+# system: the static link leaves the C++ runtime and threads inside.
+cmake_minimum_required(VERSION 3.25)
+set(system_dlls KERNEL32.dll msvcrt.dll ntdll.dll ADVAPI32.dll USER32.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+if(NOT imports)
+  message(FATAL_ERROR "${EXE} lists no imported DLL")
+endif()
+foreach(line IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  message(STATUS "${EXE} imports ${dll}")
+  if(NOT dll IN_LIST system_dlls)
+    message(FATAL_ERROR "${EXE} imports ${dll}, which a bare Windows does not have")
+  endif()
+endforeach()
