@@ -125,6 +125,12 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"output on a link to the input", "in.dem", "in.dem\nlink.dem\nhard.dem\nout.dem\n", {},
          {"link.dem", "hard.dem"}, why_not_open("link.dem", kIsInput) + why_not_open("hard.dem", kIsInput)},
         {"last line without a line end", "in.dem", "in.dem\nout.dem", {}, {}, ""},
+        {"a CR that ends the input is part of the name: no line end follows it", "in.dem", "in.dem\nout.dem\r", {},
+         {}, "", "out.dem\r", "Windows allows no CR in a file name"},
+        {"a lone CR is no line end, at the key wait or in a name", "\rin.dem", "\rin.dem\nout.dem\n", {}, {}, "",
+         "out.dem", "Windows allows no CR in a file name"},
+        {"an output name holding a NUL character", "in.dem", "in.dem\n" + kNameWithNul + "\nout.dem\n", {},
+         {kNameWithNul}, why_not_open(kNameWithNul, "the name holds a NUL character")},
     };
     return cases;
 }
@@ -178,13 +184,15 @@ TEST(EndToEnd, ExistingOutputFileIsEmptiedFirst) {
 }
 
 TEST(EndToEnd, NewOutputFileIsReadableAndWritableLessTheUmask) {
-    TempDir dir;
-    dir.write("in.dem", three_by_two());
-    testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
-    mode_t mask = umask(0);
-    umask(mask);
-    auto perms = std::filesystem::status(dir / "out.dem").permissions();
-    EXPECT_EQ(static_cast<mode_t>(perms), 0666 & ~mask);
+    for (mode_t mask : {mode_t{0}, mode_t{027}}) {
+        TempDir dir;
+        dir.write("in.dem", three_by_two());
+        mode_t before = umask(mask);  // the converter inherits it
+        testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        umask(before);
+        auto perms = std::filesystem::status(dir / "out.dem").permissions();
+        EXPECT_EQ(static_cast<mode_t>(perms), 0666 & ~mask) << std::oct << mask;
+    }
 }
 
 TEST(EndToEnd, WrongSignatureIsConvertedWithAWarning) {
@@ -266,51 +274,127 @@ TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
+// The file the output went into is removed, also when the name given is a
+// link to it; the link is left.
 TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
+    for (bool through_link : {false, true}) {
+        SCOPED_TRACE(through_link ? "through a link" : "by its name");
+        TempDir dir;
+        dir.write("in.dem", three_by_two());
+        if (through_link) std::filesystem::create_symlink("target.dem", dir / "out.dem");
+        RunResult r =
+            testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().file_size(2000));
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err,
+                  "brunavel: error writing 'out.dem': File too large\n"
+                  "brunavel: removed the incomplete output file 'out.dem'\n");
+        EXPECT_EQ(r.out, full_transcript(input_asked(), output_asked()));
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.dem"));  // through the link, too
+        EXPECT_FALSE(dir.exists("target.dem"));
+        EXPECT_EQ(std::filesystem::is_symlink(dir / "out.dem"), through_link);
+    }
+}
+
+// Messages on standard error come after the console text that led to them.
+TEST(EndToEnd, MessagesFollowTheConsoleTextBeforeThem) {
+    TempDir dir;
+    dir.write("in.dem", std::string("x*abc\n\x03\x00\x02\x00", 10));
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\n", testing_support::RunOptions().join_errors());
+    EXPECT_NE(r.out.find("spacing_units is:  255\nbrunavel: the input file 'in.dem' ends inside its header"),
+              std::string::npos)
+        << r.out;
+}
+
+// An output written and closed in full is never removed, even when the
+// program is ended at the closing key wait.
+TEST(EndToEnd, SignalAtTheClosingWaitLeavesTheOutputWhole) {
     TempDir dir;
     dir.write("in.dem", three_by_two());
-    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().file_size(2000));
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err,
-              "brunavel: error writing 'out.dem': File too large\n"
-              "brunavel: removed the incomplete output file 'out.dem'\n");
-    EXPECT_EQ(r.out, full_transcript(input_asked(), output_asked()));
-    EXPECT_FALSE(dir.exists("out.dem"));
+    testing_support::RunningBrunavel run(dir, "\nin.dem\nout.dem\n", testing_support::RunOptions().hold_input_open());
+    ASSERT_TRUE(run.wait_for_output("\nPress any key to continue\n"));
+    kill(run.pid(), SIGTERM);
+    RunResult r = run.finish();
+    EXPECT_EQ(r.signal, SIGTERM);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
 // A grid large enough that the converter is still writing when it is
 // stopped; it is then ended by each signal in turn.
-TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
-    TempDir dir;
+// Converts in.dem in dir into out.dem and stops the converter while it
+// writes; then does what `act` says and lets it go on. False if the
+// conversion ended before it could be stopped, five times.
+template <typename Act>
+bool stopped_while_writing(const TempDir& dir, const testing_support::RunOptions& options, Act act, RunResult& result) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::filesystem::remove(dir / "out.dem");
+        testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n", options);
+        std::error_code ec;
+        while (run.running() && (std::filesystem::file_size(dir / "out.dem", ec) == 0 || ec)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        kill(run.pid(), SIGSTOP);
+        bool caught = run.running();
+        if (caught) act(run.pid());
+        kill(run.pid(), SIGCONT);
+        result = run.finish();
+        if (caught) return true;
+    }
+    return false;
+}
+
+// A grid large enough that the converter is still writing when it is stopped.
+void write_large_grid(const TempDir& dir) {
     microdem::Header h;
     h.columns = h.rows = 3000;
     std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
     microdem::Terrain terrain(h.rows);
     for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
     dir.write("in.dem", bytes);
+}
 
+TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
+    TempDir dir;
+    write_large_grid(dir);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal_number));
-        bool caught_writing = false;
-        for (int attempt = 0; attempt < 5 && !caught_writing; ++attempt) {
-            std::filesystem::remove(dir / "out.dem");
-            testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n");
-            std::error_code ec;
-            while (run.running() && (std::filesystem::file_size(dir / "out.dem", ec) == 0 || ec)) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
-            kill(run.pid(), SIGSTOP);
-            caught_writing = run.running();
-            kill(run.pid(), signal_number);
-            kill(run.pid(), SIGCONT);
-            RunResult r = run.finish();
-            if (!caught_writing) continue;  // it had finished: try again
-            EXPECT_EQ(r.signal, signal_number);
-            EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
-            EXPECT_FALSE(dir.exists("out.dem"));
-        }
-        EXPECT_TRUE(caught_writing) << "the conversion always ended before it could be stopped";
+        RunResult r;
+        ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) { kill(pid, signal_number); }, r))
+            << "the conversion always ended before it could be stopped";
+        EXPECT_EQ(r.signal, signal_number);
+        EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
+        EXPECT_FALSE(dir.exists("out.dem"));
     }
+}
+
+// What the name names by the time of the signal is not the file that was
+// being written: it stays, and so does the moved output.
+TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
+    TempDir dir;
+    write_large_grid(dir);
+    RunResult r;
+    ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) {
+        std::filesystem::rename(dir / "out.dem", dir / "moved.dem");
+        dir.write("out.dem", std::string("someone else's"));
+        kill(pid, SIGINT);
+    }, r));
+    EXPECT_EQ(r.signal, SIGINT);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.read("out.dem"), "someone else's");
+    EXPECT_TRUE(dir.exists("moved.dem"));
+}
+
+// Started to ignore SIGHUP (nohup), it goes on ignoring it while writing.
+TEST(EndToEnd, IgnoredHangupStaysIgnoredWhileWriting) {
+    TempDir dir;
+    write_large_grid(dir);
+    RunResult r;
+    ASSERT_TRUE(stopped_while_writing(dir, testing_support::RunOptions().ignore_sighup(),
+                                      [](int pid) { kill(pid, SIGHUP); }, r));
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::filesystem::file_size(dir / "out.dem"), 1024u + 3000u * 18 * 1024 + 60);
 }
 
 // Only a regular file is ever removed: a FIFO that the converter is

@@ -202,20 +202,37 @@ TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
     EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
 }
 
-// Keys that send escape sequences, pressed at both waits: each is taken
-// whole, and nothing of it reaches the names or the shell afterwards. At
-// the banner a key typed right after it stays in the input.
+// Keys that send escape sequences, or several bytes of UTF-8, pressed at
+// both waits: each is taken whole, and nothing of it reaches the names or
+// the shell afterwards. At the banner a key typed right after it stays in
+// the input. Keys are given as tmux names, or as bytes (-H); a "pause"
+// between two pieces sends the rest of a sequence a moment later.
 TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
     struct Case {
-        const char* banner_key;
-        const char* closing_key;
-    } cases[] = {{"Up", "F5"}, {"F5", "Left"}, {"PageUp", "Home"}, {"F1", "End"}};
+        std::vector<std::string> banner_key;
+        std::string closing_key;
+    } cases[] = {
+        {{"Up"}, "F5"},
+        {{"F5"}, "Left"},
+        {{"PageUp"}, "Home"},
+        {{"F1"}, "End"},
+        {{"-H 1b 5b 5b 41"}, "-H c3 a9"},                 // F1 on the Linux console; e acute
+        {{"-H 1b 5b 31 3b 32 41"}, "-H f0 9f 98 80"},     // Shift-Up; a four-byte character
+        {{"-H 1b", "pause", "-H 5b 41"}, "-H e2 82 ac"},  // Up arriving in two reads; the euro sign
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.banner_key) + " then " + c.closing_key);
+        SCOPED_TRACE(c.banner_key.front() + " then " + c.closing_key);
         std::filesystem::remove(dir / "out.dem");
         Pane pane(dir);
         pane.wait_for("  Press any key to continue");
-        pane.keys(std::string(c.banner_key) + " i n");  // "in" typed ahead
+        for (const std::string& piece : c.banner_key) {
+            if (piece == "pause") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            } else {
+                pane.keys(piece);
+            }
+        }
+        pane.keys("i n");  // typed ahead
         pane.wait_for("for example: c:\\inputfile.dem");
         pane.type(".dem");
         pane.keys("Enter");

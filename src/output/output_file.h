@@ -45,8 +45,9 @@ public:
     bool close();
 
     // After a failed close: removes the file if it is a regular file that
-    // this object created or emptied and the name still names it. True when
-    // it was removed.
+    // this object created or emptied and it is still where it was (a link
+    // named as the output stays; the file it led to goes). True when it was
+    // removed.
     bool remove_incomplete();
 
     // Set while a line of our own (progress) stands unfinished on standard
@@ -96,6 +97,7 @@ private:
     bool in_memory_ = false;
     bool regular_ = false;  // a regular file that open() created or emptied
     std::string name_;
+    std::string removal_path_;  // the file to remove, links resolved (POSIX)
     FileIdentity identity_;
     std::string open_error_;
     std::string write_error_;

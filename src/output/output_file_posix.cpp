@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -31,10 +32,12 @@ struct InterruptRemoval {
 InterruptRemoval removal;
 volatile std::sig_atomic_t removal_armed = 0;
 
-// Removes the file only if its name still names the file that was opened.
-bool remove_if_same(const char* name, dev_t device, ino_t inode) {
+// Removes the file only if its path still names the file that was opened,
+// itself and not through a link.
+bool remove_if_same(const char* path, dev_t device, ino_t inode) {
     struct stat st;
-    return stat(name, &st) == 0 && st.st_dev == device && st.st_ino == inode && unlink(name) == 0;
+    return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode &&
+           unlink(path) == 0;
 }
 
 extern "C" void remove_output_and_end(int signal_number) {
@@ -83,6 +86,17 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
         regular_ = false;
         return Opened::no;
     }
+    // What is removed if the output is not written in full: the file itself,
+    // wherever links in the name lead. If its path cannot be had, nothing is.
+    removal_path_.clear();
+    if (regular_) {
+        if (char* path = realpath(name.c_str(), nullptr)) {
+            removal_path_ = path;
+            std::free(path);
+        } else {
+            regular_ = false;
+        }
+    }
     native_ = fd;
     return Opened::yes;
 }
@@ -104,11 +118,12 @@ bool OutputFile::close_native() {
 }
 
 bool OutputFile::remove_native() {
-    return remove_if_same(name_.c_str(), static_cast<dev_t>(identity_.volume), static_cast<ino_t>(identity_.index));
+    return remove_if_same(removal_path_.c_str(), static_cast<dev_t>(identity_.volume),
+                          static_cast<ino_t>(identity_.index));
 }
 
 void OutputFile::arm_interrupt_removal() {
-    removal.name = name_;
+    removal.name = removal_path_;
     removal.message = "\nbrunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
     removal.device = static_cast<dev_t>(identity_.volume);
     removal.inode = static_cast<ino_t>(identity_.index);

@@ -56,7 +56,9 @@ BOOL WINAPI remove_output_and_end(DWORD event) {
         CloseHandle(removal.file);
         removal.file = INVALID_HANDLE_VALUE;
         if (remove_if_same(removal.name, removal.identity)) {
-            windows_system::write_standard(STD_ERROR_HANDLE, removal.message);
+            // After a progress line, on a line of its own.
+            windows_system::write_standard(STD_ERROR_HANDLE,
+                                           (OutputFile::error_line_open ? "\n" : "") + removal.message);
         }
     }
     windows_system::end_by_console_event();

@@ -81,18 +81,21 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
     if (binary == nullptr) binary = BRUNAVEL_BINARY;
     const char* runner = environment("BRUNAVEL_TEST_RUNNER");
 
-    int out_pipe[2], err_pipe[2];
+    int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    if (options.input_held_open && pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
-        int in = open(stdin_path.c_str(), O_RDONLY);
+        int in = options.input_held_open ? in_pipe[0] : open(stdin_path.c_str(), O_RDONLY);
         if (in < 0 || chdir(dir.path().c_str()) != 0) _exit(127);
         dup2(in, STDIN_FILENO);
         dup2(out_pipe[1], STDOUT_FILENO);
-        dup2(err_pipe[1], STDERR_FILENO);
+        dup2(options.errors_into_output ? out_pipe[1] : err_pipe[1], STDERR_FILENO);
         close(out_pipe[0]);
         close(err_pipe[0]);
+        if (options.input_held_open) close(in_pipe[1]);
+        if (options.sighup_ignored) signal(SIGHUP, SIG_IGN);
         if (options.address_space_bytes) {
             struct rlimit limit = {*options.address_space_bytes, *options.address_space_bytes};
             setrlimit(RLIMIT_AS, &limit);
@@ -114,6 +117,13 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
     close(err_pipe[1]);
     out_ = out_pipe[0];
     err_ = err_pipe[0];
+    if (options.input_held_open) {
+        close(in_pipe[0]);
+        input_ = in_pipe[1];
+        if (write(input_, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
+            throw std::runtime_error("cannot write the script");
+        }
+    }
 }
 
 RunningBrunavel::~RunningBrunavel() {
@@ -123,6 +133,7 @@ RunningBrunavel::~RunningBrunavel() {
     }
     if (out_ >= 0) close(out_);
     if (err_ >= 0) close(err_);
+    if (input_ >= 0) close(input_);
 }
 
 bool RunningBrunavel::running() {
@@ -132,37 +143,54 @@ bool RunningBrunavel::running() {
     return !reaped_;
 }
 
+bool RunningBrunavel::collect(int wait_ms) {
+    struct pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    std::string* sinks[2] = {&out_text_, &err_text_};
+    int* ends[2] = {&out_, &err_};
+    if (out_ < 0 && err_ < 0) return false;
+    int ready = poll(fds, 2, wait_ms);
+    if (ready < 0 && errno != EINTR) return false;
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char chunk[65536];
+        ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+        if (n > 0) {
+            sinks[i]->append(chunk, static_cast<std::size_t>(n));
+        } else {
+            close(fds[i].fd);
+            *ends[i] = -1;
+        }
+    }
+    return out_ >= 0 || err_ >= 0;
+}
+
+bool RunningBrunavel::wait_for_output(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds_);
+    while (out_text_.find(text) == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !collect(static_cast<int>(left.count()))) return false;
+    }
+    return true;
+}
+
 RunResult RunningBrunavel::finish() {
     RunResult result;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds_);
-    struct pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open_pipes = 2;
-    while (open_pipes > 0) {
+    for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timed_out = true;
             if (!reaped_) kill(child_, SIGKILL);
             break;
         }
-        int ready = poll(fds, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char chunk[65536];
-            ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
-            if (n > 0) {
-                sinks[i]->append(chunk, static_cast<std::size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_pipes;
-            }
-        }
+        if (!collect(static_cast<int>(left.count()))) break;
     }
-    for (auto& fd : fds) {
-        if (fd.fd >= 0) close(fd.fd);
-    }
+    if (out_ >= 0) close(out_);
+    if (err_ >= 0) close(err_);
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    result.out = std::move(out_text_);
+    result.err = std::move(err_text_);
     out_ = err_ = -1;
     if (!reaped_) {
         waitpid(child_, &status_, 0);

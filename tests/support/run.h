@@ -31,6 +31,9 @@ struct RunOptions {
     int timeout_seconds = 30;
     std::optional<unsigned long> address_space_bytes;  // RLIMIT_AS of the run
     std::optional<unsigned long> file_size_bytes;      // RLIMIT_FSIZE: writes beyond it fail with EFBIG
+    bool errors_into_output = false;  // standard error joined to standard output, as on a terminal
+    bool sighup_ignored = false;      // started as nohup starts a program
+    bool input_held_open = false;     // standard input a pipe that stays open after the script
 
     RunOptions& timeout(int seconds) {
         timeout_seconds = seconds;
@@ -42,6 +45,18 @@ struct RunOptions {
     }
     RunOptions& file_size(unsigned long bytes) {
         file_size_bytes = bytes;
+        return *this;
+    }
+    RunOptions& join_errors() {
+        errors_into_output = true;
+        return *this;
+    }
+    RunOptions& ignore_sighup() {
+        sighup_ignored = true;
+        return *this;
+    }
+    RunOptions& hold_input_open() {
+        input_held_open = true;
         return *this;
     }
 };
@@ -78,12 +93,20 @@ public:
     int pid() const { return child_; }
     // True while it has not ended; an ended child is left to finish().
     bool running();
+    // Reads standard output until it holds text; false if it ended, or
+    // after the timeout, before that.
+    bool wait_for_output(const std::string& text);
     RunResult finish();
 
 private:
+    // Reads what the pipes hold, waiting at most wait_ms; false once both have ended.
+    bool collect(int wait_ms);
+
     TempDir script_dir_;
     int child_ = -1;
     int out_ = -1, err_ = -1;
+    int input_ = -1;  // the writing end of a standard input held open
+    std::string out_text_, err_text_;
     int timeout_seconds_;
     bool reaped_ = false;
     int status_ = 0;

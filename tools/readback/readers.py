@@ -164,16 +164,19 @@ def profiles_in(path):
         return None
 
 
-def read_vtk(path):
+def read_vtk(path, columns):
+    """columns: the input grid's, which decides whether VTK can read the file."""
     try:
         from vtkmodules.vtkIOImage import vtkDEMReader
         from vtkmodules.vtkCommonCore import vtkOutputWindow, vtkStringOutputWindow, vtkVersion
     except ImportError:
         raise ReaderMissing("VTK's Python bindings are missing: apt-get install python3-vtk9")
-    profiles = profiles_in(path)
-    if profiles is None or profiles < VTK_FEWEST_PROFILES:
+    if columns < VTK_FEWEST_PROFILES:
         raise ReaderMissing(f"vtkDEMReader divides by zero on files of fewer than {VTK_FEWEST_PROFILES} "
-                            f"profiles (this one has {profiles}): not read")
+                            f"profiles (this grid has {columns} columns): not read")
+    profiles = profiles_in(path)
+    if profiles != columns:
+        raise ReaderFailed(f"the Type A record gives {profiles} profiles for a grid of {columns} columns")
     # VTK's errors and warnings go to its output window: catch them in a string.
     window = vtkStringOutputWindow()
     vtkOutputWindow.SetInstance(window)
@@ -203,11 +206,12 @@ def read_vtk(path):
 READERS = ("gdal", "gdal3.js", "vtk")
 
 
-def read(reader, path, gdal3js_dir=None):
+def read(reader, path, columns, gdal3js_dir=None):
+    """columns: the input grid's number of columns."""
     if reader == "gdal":
         return read_gdal(path)
     if reader == "gdal3.js":
         return read_gdal3js(path, gdal3js_dir)
     if reader == "vtk":
-        return read_vtk(path)
+        return read_vtk(path, columns)
     raise ValueError(reader)
