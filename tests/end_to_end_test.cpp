@@ -20,6 +20,7 @@
 
 #include "microdem_writer.h"
 #include "support/fixtures.h"
+#include "support/interrupt.h"
 #include "support/run.h"
 #include "support/transcript.h"
 #include "support/usgs_compare.h"
@@ -321,37 +322,8 @@ TEST(EndToEnd, SignalAtTheClosingWaitLeavesTheOutputWhole) {
 
 // A grid large enough that the converter is still writing when it is
 // stopped; it is then ended by each signal in turn.
-// Converts in.dem in dir into out.dem and stops the converter while it
-// writes; then does what `act` says and lets it go on. False if the
-// conversion ended before it could be stopped, five times.
-template <typename Act>
-bool stopped_while_writing(const TempDir& dir, const testing_support::RunOptions& options, Act act, RunResult& result) {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        std::filesystem::remove(dir / "out.dem");
-        testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n", options);
-        std::error_code ec;
-        while (run.running() && (std::filesystem::file_size(dir / "out.dem", ec) == 0 || ec)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        kill(run.pid(), SIGSTOP);
-        bool caught = run.running();
-        if (caught) act(run.pid());
-        kill(run.pid(), SIGCONT);
-        result = run.finish();
-        if (caught) return true;
-    }
-    return false;
-}
-
-// A grid large enough that the converter is still writing when it is stopped.
-void write_large_grid(const TempDir& dir) {
-    microdem::Header h;
-    h.columns = h.rows = 3000;
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
-    microdem::Terrain terrain(h.rows);
-    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
-    dir.write("in.dem", bytes);
-}
+using testing_support::stopped_while_writing;
+using testing_support::write_large_grid;
 
 TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
     TempDir dir;

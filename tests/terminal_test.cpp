@@ -66,6 +66,18 @@ public:
     ~Pane() { tmux("kill-server"); }
 
     void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
+
+    // Enter at the banner, then both names typed, each question waited for.
+    void answer(const std::string& input, const std::string& output) {
+        wait_for("  Press any key to continue");
+        keys("Enter");
+        wait_for("for example: c:\\inputfile.dem");
+        type(input);
+        keys("Enter");
+        wait_for("for example: a:\\outfile.dem");
+        type(output);
+        keys("Enter");
+    }
     void type(const std::string& text) { tmux("send-keys -t t -l " + shell_quoted(text)); }
 
     std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
@@ -185,14 +197,7 @@ TEST_F(Terminal, CtrlCAtTheBannerEndsAtOnceAndRestoresTheTerminal) {
 
 TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
     Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    pane.keys("Enter");
-    pane.wait_for("for example: c:\\inputfile.dem");
-    pane.type("in.dem");
-    pane.keys("Enter");
-    pane.wait_for("for example: a:\\outfile.dem");
-    pane.type("out.dem");
-    pane.keys("Enter");
+    pane.answer("in.dem", "out.dem");
     pane.wait_for("max_elevation is:  133");
     pane.keys("C-c");
     std::string s = pane.wait_for_end();
@@ -338,14 +343,7 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
     ASSERT_EQ(mkfifo((dir / "big.out").c_str(), 0600), 0);
 
     Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    pane.keys("Enter");
-    pane.wait_for("for example: c:\\inputfile.dem");
-    pane.type("big.dem");
-    pane.keys("Enter");
-    pane.wait_for("for example: a:\\outfile.dem");
-    pane.type("big.out");
-    pane.keys("Enter");
+    pane.answer("big.dem", "big.out");
     int fifo = open((dir / "big.out").c_str(), O_RDONLY);
     ASSERT_GE(fifo, 0);
     std::vector<char> chunk(1 << 18);

@@ -13,6 +13,7 @@
 
 #include "microdem_writer.h"
 #include "support/fixtures.h"
+#include "support/interrupt.h"
 #include "support/run.h"
 #include "support/usgs_compare.h"
 
@@ -35,31 +36,13 @@ constexpr int kCtrlCStatus = 0xC000013A & 0xFF;
 TEST(WindowsBuild, CtrlCWhileWritingRemovesTheOutput) {
     SKIP_UNLESS_WINDOWS_BUILD();
     TempDir dir;
-    microdem::Header h;
-    h.columns = h.rows = 3000;
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
-    microdem::Terrain terrain(h.rows);
-    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
-    dir.write("in.dem", bytes);
-
-    bool caught_writing = false;
-    for (int attempt = 0; attempt < 5 && !caught_writing; ++attempt) {
-        std::filesystem::remove(dir / "out.dem");
-        testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n");
-        std::error_code ec;
-        while (run.running() && (std::filesystem::file_size(dir / "out.dem", ec) == 0 || ec)) {
-        }
-        kill(run.pid(), SIGSTOP);
-        caught_writing = run.running();
-        kill(run.pid(), SIGINT);
-        kill(run.pid(), SIGCONT);
-        RunResult r = run.finish();
-        if (!caught_writing) continue;  // it had finished: try again
-        EXPECT_EQ(r.exit_status, kCtrlCStatus);
-        EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
-        EXPECT_FALSE(dir.exists("out.dem"));
-    }
-    EXPECT_TRUE(caught_writing) << "the conversion always ended before it could be stopped";
+    testing_support::write_large_grid(dir);
+    RunResult r;
+    ASSERT_TRUE(testing_support::stopped_while_writing(dir, {}, [](int pid) { kill(pid, SIGINT); }, r))
+        << "the conversion always ended before it could be stopped";
+    EXPECT_EQ(r.exit_status, kCtrlCStatus);
+    EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
+    EXPECT_FALSE(dir.exists("out.dem"));
 }
 
 // Wine reports a write beyond the file size limit as ERROR_GEN_FAILURE,
