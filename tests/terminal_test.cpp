@@ -67,11 +67,16 @@ public:
 
     void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
 
-    // Enter at the banner, then both names typed, each question waited for.
-    void answer(const std::string& input, const std::string& output) {
+    // Enter at the banner, and the input question waited for.
+    void to_input_question() {
         wait_for("  Press any key to continue");
         keys("Enter");
         wait_for("for example: c:\\inputfile.dem");
+    }
+
+    // Both names typed, each question waited for.
+    void answer(const std::string& input, const std::string& output) {
+        to_input_question();
         type(input);
         keys("Enter");
         wait_for("for example: a:\\outfile.dem");
@@ -262,9 +267,7 @@ TEST_F(Terminal, TabCompletesNamesAndAnswersCanBeEdited) {
     std::filesystem::copy_file(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem",
                                dir / "samples" / "terrain-120x100.dem");
     Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    pane.keys("Enter");
-    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.to_input_question();
     pane.type("sam");
     pane.keys("Tab");
     pane.wait_for("\nsamples/");
@@ -288,9 +291,7 @@ TEST_F(Terminal, TabCompletesNamesAndAnswersCanBeEdited) {
 // Up recalls the answer given to the input question.
 TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
     Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    pane.keys("Enter");
-    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.to_input_question();
     pane.type("in.dem");
     pane.keys("Enter");
     pane.wait_for("for example: a:\\outfile.dem");
@@ -306,9 +307,7 @@ TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
 
 TEST_F(Terminal, CtrlCWhileEditingEndsAtOnceAndRestoresTheTerminal) {
     Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    pane.keys("Enter");
-    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.to_input_question();
     pane.type("in.d");
     pane.keys("C-c");
     std::string s = pane.wait_for_end();
@@ -319,9 +318,7 @@ TEST_F(Terminal, CtrlCWhileEditingEndsAtOnceAndRestoresTheTerminal) {
 
 TEST_F(Terminal, CtrlDOnAnEmptyAnswerEndsTheRun) {
     Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    pane.keys("Enter");
-    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.to_input_question();
     pane.keys("C-d");
     std::string s = pane.wait_for_end();
     EXPECT_NE(s.find("brunavel: console input ended before an input file was named; nothing was converted\nEXIT=1"),

@@ -21,7 +21,7 @@ public:
 
     // Cheap enough to call after every profile.
     void update(std::int64_t profiles_done, std::uint64_t bytes_written) {
-        if (shown_ || watching_) update_slowly(profiles_done, bytes_written);
+        if (watching_) update_slowly(profiles_done, bytes_written);
     }
     void finish();
 
@@ -31,7 +31,7 @@ private:
 
     Console& console_;
     std::int64_t profiles_;
-    bool watching_;        // a terminal gets the line
+    bool watching_;        // a terminal gets the line, until it is finished
     bool shown_ = false;   // the line is on the screen
     std::size_t width_ = 0;  // of the line last drawn
     Clock::time_point start_;

@@ -20,12 +20,8 @@ InputFile::~InputFile() { close(); }
 
 bool InputFile::open(const std::string& name) {
     close();
-    // The system takes a name up to its first NUL: such a name would open
-    // another file than the one typed.
-    if (name.find('\0') != std::string::npos) {
-        open_error_ = "the name holds a NUL character";
-        return false;
-    }
+    open_error_ = unopenable_name_reason(name);
+    if (!open_error_.empty()) return false;
     if (!open_native(name)) return false;
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
     return true;

@@ -19,13 +19,8 @@ OutputFile::~OutputFile() { close(); }
 OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity& not_this) {
     close();
     write_error_.clear();
-    open_error_.clear();
-    // The system takes a name up to its first NUL: such a name would create
-    // another file than the one typed.
-    if (name.find('\0') != std::string::npos) {
-        open_error_ = "the name holds a NUL character";
-        return Opened::no;
-    }
+    open_error_ = unopenable_name_reason(name);
+    if (!open_error_.empty()) return Opened::no;
     Opened opened = open_native(name, not_this);
     if (opened != Opened::yes) return opened;
     name_ = name;
@@ -59,7 +54,7 @@ bool OutputFile::close() {
     if (!is_open()) return !write_failed();
     drain();
     if (native_ != kNoFile) {
-        if (!close_native() && !write_failed()) write_error_ = "the file could not be closed";
+        close_native();  // sets write_error_ when it fails
         native_ = kNoFile;
         disarm_interrupt_removal();
     }
