@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 #include "microdem_writer.h"
 
 namespace {

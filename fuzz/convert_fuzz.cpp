@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 
 namespace {
 

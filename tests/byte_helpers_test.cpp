@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 
 namespace {
 

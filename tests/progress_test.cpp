@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "driver/console.h"
+#include "platform/console.h"
 #include "driver/progress.h"
 #include "output/output_file.h"
 
@@ -63,9 +63,9 @@ TEST(Progress, OnATerminalAfterHalfASecondThenErased) {
         progress.update(1, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         progress.update(5, 2'000'000);
-        bool open_while_shown = OutputFile::error_line_open != 0;
+        bool open_while_shown = Console::error_line_open != 0;
         progress.finish();
-        _exit(open_while_shown && OutputFile::error_line_open == 0 ? 0 : 101);
+        _exit(open_while_shown && Console::error_line_open == 0 ? 0 : 101);
     }
     int status = 0;
     waitpid(child, &status, 0);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 #include "microdem_writer.h"
 #include "support/usgs_compare.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 #include "support/fixtures.h"
 #include "support/usgs_compare.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 #include "support/usgs_compare.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/brunavel.h"
+#include "brunavel.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/brunavel.h"
+#include "brunavel.h"
 
 int main() {
     int exit_status = 0;

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "output/output_file.h"
-
 namespace {
 
 constexpr auto kQuietStart = std::chrono::milliseconds(500);
@@ -28,7 +26,7 @@ void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_wri
     console_.error(line);
     width_ = width;
     shown_ = true;
-    OutputFile::error_line_open = 1;
+    Console::error_line_open = 1;
 }
 
 void Progress::finish() {
@@ -38,7 +36,7 @@ void Progress::finish() {
     console_.error(blank);
     shown_ = false;
     watching_ = false;
-    OutputFile::error_line_open = 0;
+    Console::error_line_open = 0;
 }
 
 std::string progress_line(std::int64_t done, std::int64_t all, std::uint64_t bytes, double seconds_left) {

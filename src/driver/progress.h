@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/console.h"
+#include "platform/console.h"
 
 // How far the writing of the profiles has got, as one line on standard
 // error, when that is a terminal and the writing takes longer than half a

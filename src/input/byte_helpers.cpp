@@ -5,7 +5,7 @@
 // reach 2 GiB, is decoded a block at a time by InputFile::read_int16_le,
 // which gives the values GetInteger would give.
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 
 namespace {
 

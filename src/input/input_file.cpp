@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/names.h"
+
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 20;

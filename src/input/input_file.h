@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "input/file_identity.h"
+#include "platform/file_identity.h"
 
 // A read-only binary input file, read in large blocks. Reading past its end
 // yields 0xFF for every missing byte and leaves the file at its end for

@@ -7,12 +7,10 @@
 #include <unistd.h>
 
 #include "input/input_file.h"
+#include "platform/posix_system.h"
 
 bool InputFile::open_native(const std::string& name) {
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = posix_system::retry_interrupted([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
     if (fd < 0) {
         open_error_ = std::strerror(errno);
         return false;
@@ -24,16 +22,13 @@ bool InputFile::open_native(const std::string& name) {
         ::close(fd);
         return false;
     }
-    identity_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+    identity_ = posix_system::identity_of(st);
     native_ = fd;
     return true;
 }
 
 std::ptrdiff_t InputFile::read_native(std::uint8_t* buffer, std::size_t size) {
-    ssize_t n;
-    do {
-        n = ::read(static_cast<int>(native_), buffer, size);
-    } while (n < 0 && errno == EINTR);
+    ssize_t n = posix_system::retry_interrupted([&] { return ::read(static_cast<int>(native_), buffer, size); });
     if (n < 0) read_error_ = std::strerror(errno);
     return n;
 }

@@ -2,11 +2,11 @@
 // through the file handle, with no text translation.
 
 #include "input/input_file.h"
-#include "input/windows_system.h"
+#include "platform/windows_system.h"
 
 namespace {
 
-HANDLE handle(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+using windows_system::handle;
 
 bool is_directory(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info;
@@ -42,7 +42,7 @@ bool InputFile::open_native(const std::string& name) {
 }
 
 std::ptrdiff_t InputFile::read_native(std::uint8_t* buffer, std::size_t size) {
-    DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD want = windows_system::transfer_size(size);
     DWORD got = 0;
     if (ReadFile(handle(native_), buffer, want, &got, nullptr)) return got;
     DWORD code = GetLastError();

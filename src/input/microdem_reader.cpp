@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/names.h"
+
 namespace {
 
 constexpr std::size_t kBufferSize = 4 << 20;
 constexpr std::size_t kMemoryBufferSize = 64 << 10;  // grows as needed
 
 }  // namespace
-
-volatile std::sig_atomic_t OutputFile::error_line_open = 0;
 
 OutputFile::OutputFile() = default;
 

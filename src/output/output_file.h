@@ -1,13 +1,12 @@
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "input/file_identity.h"
+#include "platform/file_identity.h"
 
 // A binary output file behind one large buffer of our own. Bytes pass
 // unchanged; nothing is added, neither at a line break nor at close. The
@@ -49,10 +48,6 @@ public:
     // named as the output stays; the file it led to goes). True when it was
     // removed.
     bool remove_incomplete();
-
-    // Set while a line of our own (progress) stands unfinished on standard
-    // error, so that the message of an interrupt starts on a line of its own.
-    static volatile std::sig_atomic_t error_line_open;
 
     std::uint64_t bytes_written() const { return written_ + used_; }  // so far, buffered ones included
 

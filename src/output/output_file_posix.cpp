@@ -7,10 +7,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "output/output_file.h"
+#include "platform/console.h"
+#include "platform/posix_system.h"
 
 namespace {
 
@@ -40,16 +43,17 @@ bool remove_if_same(const char* path, dev_t device, ino_t inode) {
            unlink(path) == 0;
 }
 
+// Async-signal-safe: one write, its result of no use in a handler.
+void write_error_text(std::string_view text) {
+    ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+    (void)ignored;
+}
+
 extern "C" void remove_output_and_end(int signal_number) {
     if (removal_armed && remove_if_same(removal.name.c_str(), removal.device, removal.inode)) {
-        const char* message = removal.message.data();
-        std::size_t size = removal.message.size();
-        if (!OutputFile::error_line_open) {  // the message begins with a line end
-            ++message;
-            --size;
-        }
-        ssize_t ignored = ::write(STDERR_FILENO, message, size);
-        (void)ignored;
+        // After a progress line, on a line of its own.
+        if (Console::error_line_open) write_error_text("\n");
+        write_error_text(removal.message);
     }
     // Blocked while this handler runs; delivered with its default action on return.
     std::signal(signal_number, SIG_DFL);
@@ -60,10 +64,8 @@ extern "C" void remove_output_and_end(int signal_number) {
 
 OutputFile::Opened OutputFile::open_native(const std::string& name, const FileIdentity& not_this) {
     // Not emptied on opening: it must first be known not to be the input.
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode);
-    } while (fd < 0 && errno == EINTR);
+    int fd = posix_system::retry_interrupted(
+        [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode); });
     if (fd < 0) {
         open_error_ = std::strerror(errno);
         return Opened::no;
@@ -74,7 +76,7 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
         ::close(fd);
         return Opened::no;
     }
-    identity_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+    identity_ = posix_system::identity_of(st);
     if (identity_.same_file(not_this)) {
         ::close(fd);
         return Opened::is_input;
@@ -102,13 +104,10 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
 }
 
 std::ptrdiff_t OutputFile::write_native(const char* bytes, std::size_t size) {
-    for (;;) {
-        ssize_t n = ::write(static_cast<int>(native_), bytes, size);
-        if (n > 0) return n;
-        if (n < 0 && errno == EINTR) continue;
-        write_error_ = std::strerror(n < 0 ? errno : EIO);
-        return -1;
-    }
+    ssize_t n = posix_system::retry_interrupted([&] { return ::write(static_cast<int>(native_), bytes, size); });
+    if (n > 0) return n;
+    write_error_ = std::strerror(n < 0 ? errno : EIO);
+    return -1;
 }
 
 bool OutputFile::close_native() {
@@ -124,7 +123,7 @@ bool OutputFile::remove_native() {
 
 void OutputFile::arm_interrupt_removal() {
     removal.name = removal_path_;
-    removal.message = "\nbrunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
+    removal.message = "brunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
     removal.device = static_cast<dev_t>(identity_.volume);
     removal.inode = static_cast<ino_t>(identity_.index);
     removal_armed = 1;

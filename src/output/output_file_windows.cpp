@@ -3,12 +3,13 @@
 // the program. The file is written as bytes, through the file handle, with
 // no text translation: its CR LF record ends pass as they are.
 
-#include "input/windows_system.h"
 #include "output/output_file.h"
+#include "platform/console.h"
+#include "platform/windows_system.h"
 
 namespace {
 
-HANDLE handle(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+using windows_system::handle;
 
 // What the console control handler needs. The handler runs on a thread of
 // its own while the program goes on writing: the lock keeps a write or the
@@ -58,7 +59,7 @@ BOOL WINAPI remove_output_and_end(DWORD event) {
         if (remove_if_same(removal.name, removal.identity)) {
             // After a progress line, on a line of its own.
             windows_system::write_standard(STD_ERROR_HANDLE,
-                                           (OutputFile::error_line_open ? "\n" : "") + removal.message);
+                                           (Console::error_line_open ? "\n" : "") + removal.message);
         }
     }
     windows_system::end_by_console_event();
@@ -100,7 +101,7 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
 }
 
 std::ptrdiff_t OutputFile::write_native(const char* bytes, std::size_t size) {
-    DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD want = windows_system::transfer_size(size);
     DWORD written = 0;
     AcquireSRWLockExclusive(&removal.lock);
     BOOL ok = WriteFile(handle(native_), bytes, want, &written, nullptr);

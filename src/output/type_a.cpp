@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 #include "output/fields.h"
 
 namespace {

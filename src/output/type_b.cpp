@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 #include "output/fields.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // which by the USGS codes means that no accuracy statistics are available.
 // No filler and no record end follow it.
 
-#include "driver/brunavel.h"
+#include "brunavel.h"
 #include "output/fields.h"
 
 namespace {

@@ -16,9 +16,17 @@
 #include <string>
 #include <string_view>
 
-#include "input/file_identity.h"
+#include "platform/file_identity.h"
 
 namespace windows_system {
+
+// The handle that a file object keeps in its native slot.
+inline HANDLE handle(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+
+// ReadFile and WriteFile take a 32-bit count: a larger transfer is made in
+// pieces of at most 1 GiB.
+constexpr DWORD kMaxTransfer = DWORD{1} << 30;
+inline DWORD transfer_size(std::size_t size) { return size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size); }
 
 // The bytes as UTF-16: as UTF-8 when they are valid UTF-8, and otherwise
 // in the ANSI code page, in which every byte sequence means something.
@@ -179,7 +187,7 @@ inline void write_standard(DWORD which, std::string_view text) {
     }
     while (!text.empty()) {
         DWORD n = 0;
-        DWORD want = text.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(text.size());
+        DWORD want = transfer_size(text.size());
         // A stream that takes no output: nothing more can be said.
         if (!WriteFile(stream, text.data(), want, &n, nullptr) || n == 0) return;
         text.remove_prefix(n);

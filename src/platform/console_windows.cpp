@@ -8,8 +8,8 @@
 // shared code). Ctrl-Z at the start of a line ends the input, as Ctrl-D
 // does on a POSIX terminal.
 
-#include "driver/console.h"
-#include "input/windows_system.h"
+#include "platform/console.h"
+#include "platform/windows_system.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) 
     if (!usable(in)) return 0;
     DWORD mode;
     if (GetConsoleMode(in, &mode)) return read_console(in, buffer, size);
-    DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD want = windows_system::transfer_size(size);
     DWORD got = 0;
     if (ReadFile(in, buffer, want, &got, nullptr)) return got;
     DWORD code = GetLastError();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // What makes two names the same file: the device and inode on POSIX, the
 // volume serial number and file index on Windows.
@@ -14,10 +13,3 @@ struct FileIdentity {
         return known && other.known && volume == other.volume && index == other.index;
     }
 };
-
-// Why the system cannot be given name, or empty. It takes a name up to its
-// first NUL, so such a name would open or create another file than the one
-// typed.
-inline std::string unopenable_name_reason(const std::string& name) {
-    return name.find('\0') == std::string::npos ? std::string() : "the name holds a NUL character";
-}

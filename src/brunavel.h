@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
+#include "platform/console.h"
 #include "input/input_file.h"
 #include "output/output_file.h"
 

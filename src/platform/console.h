@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ public:
     // flushed first, so the two streams stay in order on a terminal.
     void error(std::string_view text);
     bool error_is_terminal() const { return err_ != kNone && is_terminal(err_); }
+
+    // Set while a line of our own (progress) stands unfinished on standard
+    // error, so that a message written by a signal or console event handler
+    // starts on a line of its own.
+    static volatile std::sig_atomic_t error_line_open;
 
     // Takes one whole line, of any length, into line; the line end is
     // taken too, and is not part of the line. A CR right before the line

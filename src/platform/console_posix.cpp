@@ -15,7 +15,8 @@
 
 #include <editline/readline.h>
 
-#include "driver/console.h"
+#include "platform/console.h"
+#include "platform/posix_system.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ constexpr int kSequenceByteWaitMs = 50;
 
 int next_byte_of_key(int fd) {
     struct pollfd ready = {fd, POLLIN, 0};
-    int n;
-    while ((n = poll(&ready, 1, kSequenceByteWaitMs)) < 0 && errno == EINTR) {
-    }
+    int n = posix_system::retry_interrupted([&] { return poll(&ready, 1, kSequenceByteWaitMs); });
     unsigned char byte;
     if (n <= 0 || ::read(fd, &byte, 1) != 1) return -1;
     return byte;
@@ -84,21 +83,14 @@ bool Console::is_terminal(int stream) { return isatty(stream) == 1; }
 
 void Console::write_native(int stream, std::string_view text) {
     while (!text.empty()) {
-        ssize_t n = ::write(stream, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;  // a console that takes no output: nothing more can be said
-        }
+        ssize_t n = posix_system::retry_interrupted([&] { return ::write(stream, text.data(), text.size()); });
+        if (n < 0) return;  // a console that takes no output: nothing more can be said
         text.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
 std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) {
-    ssize_t n;
-    do {
-        n = ::read(stream, buffer, size);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    return posix_system::retry_interrupted([&] { return ::read(stream, buffer, size); });
 }
 
 // One key press from the terminal, all its bytes, with line mode and echo
@@ -128,9 +120,7 @@ void Console::wait_terminal_key() {
     flush();
 
     unsigned char key;
-    ssize_t n;
-    while ((n = ::read(in_, &key, 1)) < 0 && errno == EINTR) {
-    }
+    ssize_t n = posix_system::retry_interrupted([&] { return ::read(in_, &key, 1); });
     if (n == 1) take_rest_of_key(in_, key);
 
     tcsetattr(in_, TCSANOW, &saved_terminal);
