@@ -13,8 +13,9 @@
 // USGS DEM file. Destroying it closes both files, releases the grid and
 // runs the closing dialogue. Every step exchanges data through the members.
 //
-// Widths are those of the formats: int is 16-bit, long 32-bit, float IEEE
-// single precision.
+// Every member whose width the formats fix has it: counts, codes and
+// elevations are std::int16_t, the origin std::int32_t, the reals of the
+// output IEEE single-precision floats.
 class brunavel {
 public:
     typedef unsigned char BYTE;
@@ -33,8 +34,11 @@ public:
     brunavel& operator=(const brunavel&) = delete;
     ~brunavel();
 
-    // The operations of the run.
-    void OpenForOutput(OutputFile& otherFile, std::string& outfileBuffer);
+    // The operations of the run. allocate2, de_allocate2, WriteOneByte and
+    // BigEndian, like the members row_index and temp_storage below, are
+    // used by no step: they are kept because the converter's interface
+    // names them.
+    void OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer);
     void OpenForInput(InputFile& someFile, std::string& somefileBuffer);
     BYTE ReadOneByte(InputFile& someFile);
     void WriteOneByte(OutputFile& someFile, BYTE someByte);
@@ -45,17 +49,17 @@ public:
     void de_allocate(std::int16_t** tempArray, std::int16_t rows);
     void allocate2(std::uint16_t** tempArray, std::int16_t rows, std::int16_t columns);
     void de_allocate2(std::uint16_t** tempArray, std::int16_t rows);
-    void WriteTypeAHeader(OutputFile& outfile1);
+    void WriteTypeAHeader(OutputFile& headerFile);
     void ContainerFunction();
     void strip(InputFile& someFile, std::int16_t bytes_to_strip);
     std::int16_t GetInteger(InputFile& someFile);
     std::int32_t ThreeByteLittleEndian(BYTE low, BYTE middle, BYTE high);
     void setup_array(std::int16_t columns, std::int16_t ints_per_column);
     void GetMicrodemData();
-    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float basex_float, float basey_float,
-                        std::int16_t min_elevation, std::int16_t max_elevation, const char* datum);
-    void WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values, float basex_ut,
-                          float basey_ut);
+    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float origin_x, float origin_y,
+                        std::int16_t lowest, std::int16_t highest, const char* datum_bytes);
+    void WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float profile_x,
+                          float profile_y);
     void WriteTypeCRecord();
     void strip_text(InputFile& someFile);
 

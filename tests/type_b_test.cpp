@@ -22,8 +22,8 @@ struct Profile {
         c.number_columns = column_index;  // the count the grid is released with
         c.setup_array(column_index, count);
         std::copy(grid.begin(), grid.end(), c.raw_array[column_index - 1]);
-        // The position comes from the arguments alone: the members of the
-        // same names stay 0.
+        // The members basex_ut and basey_ut stay 0: the position comes
+        // from the arguments alone.
         c.x_spacing = 10;
         c.y_spacing = 30;
         c.outfile1.open_memory();

@@ -83,7 +83,7 @@ std::pair<long, long> pair_or_fail(std::string_view text, long low, long high, c
 }
 
 // The multiple of spacing nearest to value.
-long nearest_multiple(long value, long spacing) { return std::lround(static_cast<double>(value) / spacing) * spacing; }
+long nearest_multiple(long value, long spacing) { return std::lround(static_cast<double>(value) / static_cast<double>(spacing)) * spacing; }
 
 }  // namespace
 

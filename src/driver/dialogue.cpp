@@ -97,7 +97,7 @@ void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
     }
 }
 
-void brunavel::OpenForOutput(OutputFile& otherFile, std::string& outfileBuffer) {
+void brunavel::OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer) {
     constexpr std::string_view kQuestion =
         "\n\nInput the name of the output DEM file\n\n"
         "Please type in the complete file name including the directory path\n"
@@ -112,7 +112,7 @@ void brunavel::OpenForOutput(OutputFile& otherFile, std::string& outfileBuffer) 
         }
         return otherFile.open_error();
     };
-    if (!AskUntilOpen(kQuestion, outfileBuffer, open)) {
+    if (!AskUntilOpen(kQuestion, otherfileBuffer, open)) {
         StopRun("brunavel: console input ended before an output file was named; nothing was written\n",
                 Run::console_ended);
     }

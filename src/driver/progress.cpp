@@ -18,7 +18,7 @@ void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_wri
     if (now < next_draw_) return;
     next_draw_ = now + kRedrawInterval;
     double elapsed = std::chrono::duration<double>(now - start_).count();
-    double left = profiles_done > 0 ? elapsed * static_cast<double>(profiles_ - profiles_done) / profiles_done : -1;
+    double left = profiles_done > 0 ? elapsed * static_cast<double>(profiles_ - profiles_done) / static_cast<double>(profiles_done) : -1;
     std::string line = progress_line(profiles_done, profiles_, bytes_written, left);
     std::size_t width = line.size();
     if (width < width_) line.append(width_ - width, ' ');  // over what is left of a longer line

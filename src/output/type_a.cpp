@@ -41,7 +41,7 @@ float far_corner(std::int16_t spacing, std::int16_t count, float origin) {
 
 }  // namespace
 
-void brunavel::WriteTypeAHeader(OutputFile& outfile1) {
+void brunavel::WriteTypeAHeader(OutputFile& headerFile) {
     DEM_Header Header;
     set_text(Header.description,
              "MicroDem to USGS DEM Conversion by brunavel                                     ");
@@ -50,49 +50,50 @@ void brunavel::WriteTypeAHeader(OutputFile& outfile1) {
     set_text(Header.L0000A0, " 1");
     set_text(Header.L000210, "     2     2    ");
 
-    usgs::put_text(outfile1, Header.description);  // 1-80 name and description
-    usgs::put_text(outfile1, Header.blanks1);      // 81-144 blank; 145-150 level code 1; 151-156 pattern 1 (regular)
-    usgs::put_text(outfile1, Header.L0000A0);      // 157-162 reference system 1 (UTM)
-    usgs::put_integer(outfile1, utm_zone);         // 163-168 zone
+    usgs::put_text(headerFile, Header.description);  // 1-80 name and description
+    usgs::put_text(headerFile, Header.blanks1);      // 81-144 blank; 145-150 level code 1; 151-156 pattern 1 (regular)
+    usgs::put_text(headerFile, Header.L0000A0);      // 157-162 reference system 1 (UTM)
+    usgs::put_integer(headerFile, utm_zone);         // 163-168 zone
     for (int i = 0; i < kProjectionParameters; ++i) {
-        usgs::put_wide_real(outfile1, 0.0);  // 169-528 projection parameters, all zero
+        usgs::put_wide_real(headerFile, 0.0);  // 169-528 projection parameters, all zero
     }
-    usgs::put_text(outfile1, Header.L000210);  // 529-534 ground unit 2 (metres); 535-540 elevation unit 2; 541-544
+    usgs::put_text(headerFile, Header.L000210);  // 529-534 ground unit 2 (metres); 535-540 elevation unit 2; 541-544
 }
 
-void brunavel::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float basex_float, float basey_float,
-                              std::int16_t min_elevation, std::int16_t max_elevation, const char* datum) {
-    float sw_cornerx = basex_float;
-    float sw_cornery = basey_float;
-    float nw_cornerx = basex_float;
-    float nw_cornery = far_corner(y_spacing, nrows, basey_float);
-    float ne_cornerx = far_corner(x_spacing, ncols, basex_float);
-    float ne_cornery = far_corner(y_spacing, nrows, basey_float);
-    float se_cornerx = far_corner(x_spacing, ncols, basex_float);
-    float se_cornery = basey_float;
+void brunavel::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float origin_x, float origin_y,
+                              std::int16_t lowest, std::int16_t highest, const char* datum_bytes) {
+    float sw_cornerx = origin_x;
+    float sw_cornery = origin_y;
+    float nw_cornerx = origin_x;
+    float nw_cornery = far_corner(y_spacing, nrows, origin_y);
+    float ne_cornerx = far_corner(x_spacing, ncols, origin_x);
+    float ne_cornery = far_corner(y_spacing, nrows, origin_y);
+    float se_cornerx = far_corner(x_spacing, ncols, origin_x);
+    float se_cornery = origin_y;
 
     // 541-546 sides of the coverage polygon: 4
     usgs::put_char(outfile1, ' ');
     usgs::put_char(outfile1, '4');
-    // 547-738 corners: south-west, north-west, north-east, south-east; x before y
-    for (float corner : {sw_cornerx, sw_cornery, nw_cornerx, nw_cornery, ne_cornerx, ne_cornery, se_cornerx,
-                         se_cornery}) {
-        usgs::put_wide_real(outfile1, corner);
-    }
-    std::int16_t min_quotient = static_cast<std::int16_t>(min_elevation / elevation_divider);
-    std::int16_t max_quotient = static_cast<std::int16_t>(max_elevation / elevation_divider);
+    // 547-738 corners: south-west, north-west, north-east, south-east; x
+    // before y. The console shows them in the same order, a pair a paragraph.
+    struct Corner {
+        std::string_view label;
+        float value;
+    };
+    const Corner corners[] = {{"swx", sw_cornerx}, {"swy", sw_cornery}, {"nwx", nw_cornerx}, {"nwy", nw_cornery},
+                              {"nex", ne_cornerx}, {"ney", ne_cornery}, {"sex", se_cornerx}, {"sey", se_cornery}};
+    for (const Corner& corner : corners) usgs::put_wide_real(outfile1, corner.value);
+    std::int16_t min_quotient = static_cast<std::int16_t>(lowest / elevation_divider);
+    std::int16_t max_quotient = static_cast<std::int16_t>(highest / elevation_divider);
     usgs::put_wide_real(outfile1, static_cast<float>(min_quotient));  // 739-762 minimum elevation
     usgs::put_wide_real(outfile1, static_cast<float>(max_quotient));  // 763-786 maximum elevation
 
     console.write("\n");
-    console.write("swx is:  " + console_real(sw_cornerx) + "\n");
-    console.write("swy is:  " + console_real(sw_cornery) + "\n\n");
-    console.write("nwx is:  " + console_real(nw_cornerx) + "\n");
-    console.write("nwy is:  " + console_real(nw_cornery) + "\n\n");
-    console.write("nex is:  " + console_real(ne_cornerx) + "\n");
-    console.write("ney is:  " + console_real(ne_cornery) + "\n\n");
-    console.write("sex is:  " + console_real(se_cornerx) + "\n");
-    console.write("sey is:  " + console_real(se_cornery) + "\n\n");
+    for (std::size_t i = 0; i < std::size(corners); ++i) {
+        bool pair_ends = i % 2 == 1;
+        console.write(std::string(corners[i].label) + " is:  " + console_real(corners[i].value) +
+                      (pair_ends ? "\n\n" : "\n"));
+    }
     console.write("min_elevation is:  " + std::to_string(min_quotient) + "\n");
     console.write("max_elevation is:  " + std::to_string(max_quotient) + "\n\n");
 
@@ -104,7 +105,7 @@ void brunavel::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float base
     usgs::put_integer(outfile1, 1);                                   // 853-858 rows of profiles
     usgs::put_integer(outfile1, ncols);                               // 859-864 columns of profiles
     usgs::put_blanks(outfile1, kBlanksBeforeDatum);                   // 865-880
-    usgs::put_text(outfile1, datum[4] == kNad27Mark ? kDatumNad27 : kDatumNad83);  // 881-896
+    usgs::put_text(outfile1, datum_bytes[4] == kNad27Mark ? kDatumNad27 : kDatumNad83);  // 881-896
     usgs::put_blanks(outfile1, usgs::kRecordColumns - kDatumEnd);     // 897-1022
     usgs::put_record_end(outfile1);                                   // 1023-1024
 }

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::int16_t kVoidThreshold = 30000;  // values above it are voids
-constexpr std::int16_t kVoidMarker = -9999;     // the grid's own void value
 constexpr std::int16_t kUsgsVoid = -32767;      // a void between two elevations, as written
 constexpr int kNoMinimum = 32767;
 constexpr int kMaximumBound = 9000;    // the maximum is taken from values below it
@@ -31,22 +30,22 @@ static_assert(kLaterBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kR
 
 }  // namespace
 
-void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_elevation_values, float basex_ut,
-                                float basey_ut) {
-    std::int16_t* column = raw_array[column_index - 1];
-    std::size_t count = number_elevation_values > 0 ? static_cast<std::size_t>(number_elevation_values) : 0;
+void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float profile_x,
+                                float profile_y) {
+    std::int16_t* column = raw_array[profile_number - 1];
+    std::size_t count = elevation_count > 0 ? static_cast<std::size_t>(elevation_count) : 0;
 
     // Three passes, each simple enough to run on whole vectors. Voids above
     // the threshold become the grid's own void value, in place; the minimum
     // skips voids; the maximum is taken below its bound and never falls
     // below 0.
     for (std::size_t j = 0; j < count; ++j) {
-        column[j] = column[j] > kVoidThreshold ? kVoidMarker : column[j];
+        column[j] = column[j] > kVoidThreshold ? kVoidElevation : column[j];
     }
     int min = kNoMinimum;
     for (std::size_t j = 0; j < count; ++j) {
         int value = column[j];
-        min = std::min(min, value == kVoidMarker ? kNoMinimum : value);
+        min = std::min(min, value == kVoidElevation ? kNoMinimum : value);
     }
     int max = 0;
     for (std::size_t j = 0; j < count; ++j) {
@@ -54,26 +53,26 @@ void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
         max = std::max(max, value < kMaximumBound ? value : 0);
     }
     std::size_t first = 0;
-    while (first < count && column[first] == kVoidMarker) ++first;
+    while (first < count && column[first] == kVoidElevation) ++first;
     std::size_t past_last = count;
-    while (past_last > first && column[past_last - 1] == kVoidMarker) --past_last;
+    while (past_last > first && column[past_last - 1] == kVoidElevation) --past_last;
     std::size_t written = past_last - first;
     // Each void left out at the start moves the first elevation north by one
     // spacing. The sum of the origin and whole spacings is exact in double
     // precision and rounded once.
-    float first_y = written == 0 ? basey_ut
-                                 : static_cast<float>(static_cast<double>(basey_ut) +
+    float first_y = written == 0 ? profile_y
+                                 : static_cast<float>(static_cast<double>(profile_y) +
                                                       static_cast<double>(first) * y_spacing);
 
-    usgs::put_integer(outfile1, 1);                                  // 1-6 row of the profile
-    usgs::put_integer(outfile1, column_index);                       // 7-12 column of the profile
+    usgs::put_integer(outfile1, 1);                                   // 1-6 row of the profile
+    usgs::put_integer(outfile1, profile_number);                      // 7-12 column of the profile
     usgs::put_integer(outfile1, static_cast<std::int32_t>(written));  // 13-18 m, elevations in the profile
-    usgs::put_integer(outfile1, 1);                                  // 19-24 n, columns in the profile
-    usgs::put_wide_real(outfile1, basex_ut);                         // 25-48 x of the first elevation
-    usgs::put_wide_real(outfile1, first_y);                          // 49-72 y of the first elevation
-    usgs::put_wide_real(outfile1, 0.0);                              // 73-96 elevation of the local datum
-    usgs::put_wide_real(outfile1, min);                              // 97-120 minimum
-    usgs::put_wide_real(outfile1, max);                              // 121-144 maximum
+    usgs::put_integer(outfile1, 1);                                   // 19-24 n, columns in the profile
+    usgs::put_wide_real(outfile1, profile_x);                         // 25-48 x of the first elevation
+    usgs::put_wide_real(outfile1, first_y);                           // 49-72 y of the first elevation
+    usgs::put_wide_real(outfile1, 0.0);                               // 73-96 elevation of the local datum
+    usgs::put_wide_real(outfile1, min);                               // 97-120 minimum
+    usgs::put_wide_real(outfile1, max);                               // 121-144 maximum
 
     // 145-1024 of the first block, then every later block.
     std::size_t later_blocks =
@@ -87,7 +86,7 @@ void brunavel::WriteTypeBRecord(std::int16_t column_index, std::int16_t number_e
     do {
         std::size_t take = std::min(places, left);
         for (const std::int16_t* end = next + take; next != end; ++next) {
-            p = usgs::format_elevation(p, *next == kVoidMarker ? kUsgsVoid : *next);
+            p = usgs::format_elevation(p, *next == kVoidElevation ? kUsgsVoid : *next);
         }
         p = usgs::fill_blanks(p, (places - take) * usgs::kIntegerWidth + kBlockFiller);
         p = usgs::fill_record_end(p);
