@@ -55,10 +55,6 @@ const std::string kCornerEcho =
 // The output three_by_two() must give, spelled out by hand.
 std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
 
-std::string full_transcript(const std::string& input_part, const std::string& output_part) {
-    return transcript::banner() + input_part + kHeaderEcho + output_part + kCornerEcho + transcript::closing();
-}
-
 // A question asked until a name opens, after the names that did not.
 std::string asked(const std::string& question, const std::vector<std::string>& failed_names) {
     std::string s;
@@ -168,7 +164,8 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, full_transcript(input_asked(c.input_failures), output_asked(c.output_failures)));
+        EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked(c.input_failures),
+                                               output_asked(c.output_failures)));
         ASSERT_TRUE(dir.exists(c.output_name));
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(c.output_name)));
         EXPECT_EQ(dir.read(c.input_name), std::string(input.begin(), input.end()));  // the input is never touched
@@ -247,7 +244,7 @@ TEST(EndToEnd, TruncatedGridGivesVoidsAndAWarning) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, transcript::ends_early(3, 2));
-    EXPECT_EQ(r.out, full_transcript(input_asked(), output_asked()));
+    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
     std::string golden = three_by_two_usgs();
     std::string expected = golden.substr(0, 3 * testing_support::kRecordBytes) +
                            usgs_model::type_b({3, 140, 240, 32767, 0, {}}) + usgs_model::type_c();
@@ -271,7 +268,7 @@ TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n/dev/full\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: error writing '/dev/full': No space left on device\n");
-    EXPECT_EQ(r.out, full_transcript(input_asked(), output_asked()));
+    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
@@ -289,7 +286,7 @@ TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
         EXPECT_EQ(r.err,
                   "brunavel: error writing 'out.dem': File too large\n"
                   "brunavel: removed the incomplete output file 'out.dem'\n");
-        EXPECT_EQ(r.out, full_transcript(input_asked(), output_asked()));
+        EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
         EXPECT_FALSE(std::filesystem::exists(dir / "out.dem"));  // through the link, too
         EXPECT_FALSE(dir.exists("target.dem"));
         EXPECT_EQ(std::filesystem::is_symlink(dir / "out.dem"), through_link);

@@ -51,10 +51,13 @@ inline std::string cannot_open(const std::string& name) { return "**Cannot open"
 
 inline std::string closing() { return "Press any key to continue\nDone\n"; }
 
-// A run in which both first answers open: the banner, both questions,
-// and what the reader and the Type A writer echo.
-inline std::string whole_run(const std::string& reader_echo, const std::string& corner_echo) {
-    return banner() + input_question() + reader_echo + output_question() + corner_echo + closing();
+// A run that converts: the banner, both questions, and what the reader and
+// the Type A writer echo. The questions are asked once each unless the
+// parts given hold the repeats after names that did not open.
+inline std::string whole_run(const std::string& reader_echo, const std::string& corner_echo,
+                             const std::string& input_part = input_question(),
+                             const std::string& output_part = output_question()) {
+    return banner() + input_part + reader_echo + output_part + corner_echo + closing();
 }
 
 // A run that stops after reading the input: no output question.
