@@ -83,19 +83,23 @@ TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
     const std::vector<std::vector<std::string>> argument_lists = {
         {"in.dem"}, {"-x"}, {"--helpme"}, {"--version=2"}, {"-"}, {""}, {"in.dem", "out.dem"},
     };
-    const std::vector<std::string> scripts = {
-        "in.dem\nout.dem\n",          // converts: status 0
-        "missing.dem\nin.dem\nout.dem\n",  // a name that does not open, then converts
-        "short.dem\nout.dem\n",       // converts with a warning: status 1
-        "in.dem\n",                   // console input ends: status 1
+    struct Script {
+        std::string answers;
+        int exit_status;  // without arguments, and so with them
+    } scripts[] = {
+        {"in.dem\nout.dem\n", 0},
+        {"missing.dem\nin.dem\nout.dem\n", 0},  // a name that does not open is asked for again
+        {"short.dem\nout.dem\n", 1},            // converted with a warning
+        {"in.dem\n", 1},                         // console input ends
     };
-    for (const std::string& script : scripts) {
+    for (const auto& [script, exit_status] : scripts) {
         TempDir plain;
         plain.write("in.dem", fixtures::three_by_two());
         std::vector<std::uint8_t> cut = fixtures::three_by_two();
         cut.pop_back();
         plain.write("short.dem", cut);
         RunResult expected = run_with(plain, {}, script);
+        ASSERT_EQ(expected.exit_status, exit_status) << script;
         for (const std::vector<std::string>& arguments : argument_lists) {
             SCOPED_TRACE(script + " with " + testing::PrintToString(arguments));
             TempDir dir;
