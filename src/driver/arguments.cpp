@@ -61,7 +61,10 @@ CommandLine ReadCommandLine(std::span<const char* const> arguments) {
 }
 
 bool WriteCommandLineTexts(const CommandLine& command) {
+    // Flushed at once: the dialogue's own messages bypass this stream, and
+    // where standard error is a pipe the C library may hold it back.
     std::fputs(command.standard_error.c_str(), stderr);
+    std::fflush(stderr);
     std::fputs(command.standard_output.c_str(), stdout);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     std::fprintf(stderr, "brunavel: error writing to standard output: %s\n", std::strerror(errno));
