@@ -38,6 +38,12 @@ std::string stopped_in_header(const std::string& what) {
     return "brunavel: the input file 'in.dem' " + what + "; nothing was converted\n";
 }
 
+// A file in which no '*' after the first byte ends a text prefix.
+std::string not_microdem(const std::string& name, std::size_t bytes) {
+    return "brunavel: '" + name + "' is not a MicroDem DEM file: no '*' ends a text prefix in its " +
+           std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + "; nothing was converted\n";
+}
+
 std::vector<usgs_model::Profile> three_by_two_profiles(int dx, int dy) {
     return {{1, 120, 240, 120, 120, {120}},
             {2, 120.0 + dx, 240.0 + dy, 95, 95, {95}},  // after one void at the start
@@ -66,12 +72,19 @@ std::vector<BadInput> bad_inputs() {
     // Ends inside the header: the echo as read, then straight to the closing dialogue.
     std::string no_header = transcript::stopped_after_reading(all_ff_echo());
     rows.push_back({"empty file", {}, no_header, std::nullopt, 1, stopped_in_header("is empty")});
-    rows.push_back({"one byte", {'M'}, no_header, std::nullopt, 1,
-                    stopped_in_header("ends inside its header: it holds 1 byte, and no '*' after the first ends "
-                                      "its text prefix")});
+    rows.push_back({"one byte", {'M'}, no_header, std::nullopt, 1, not_microdem("in.dem", 1)});
     rows.push_back({"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, no_header, std::nullopt, 1,
-                    stopped_in_header("ends inside its header: it holds 7 bytes, and no '*' after the first ends "
-                                      "its text prefix")});
+                    not_microdem("in.dem", 7)});
+    // Files of other formats: nothing of them is a MicroDem header.
+    const std::string usgs = fixtures::checked_in("three-by-two.usgs");
+    rows.push_back({"a USGS DEM that the converter wrote", Bytes(usgs.begin(), usgs.end()), no_header, std::nullopt,
+                    1, not_microdem("in.dem", usgs.size())});
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                 0, 0, 0, 120, 0, 0, 0, 100, 16, 0, 0, 0, 0, 0x5C, 0x6D, 0x4E, 0x1B};
+    rows.push_back({"a PNG image", png, no_header, std::nullopt, 1, not_microdem("in.dem", png.size())});
+    const std::string csv = "x,y,z\n500010,3999990,1204\n";
+    rows.push_back({"a CSV text of elevations", with({}, csv), no_header, std::nullopt, 1,
+                    not_microdem("in.dem", csv.size())});
     rows.push_back({"a header of ten bytes", {'x', '*', 'a', 'b', 'c', '\n', 3, 0, 2, 0},
                     transcript::stopped_after_reading("Not a Microdem DEM file or serious error. \n" +
                                                       usgs_model::header_echo(3, 2, 16777215, 16777215, 255, 255)),
@@ -174,9 +187,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
             EXPECT_EQ(r.out, transcript::stopped_after_reading(echo));
             std::string held = std::to_string(cut);
             EXPECT_EQ(r.err, cut == 0      ? stopped_in_header("is empty")
-                             : cut <= star ? stopped_in_header("ends inside its header: it holds " + held +
-                                                               (cut == 1 ? " byte" : " bytes") +
-                                                               ", and no '*' after the first ends its text prefix")
+                             : cut <= star ? not_microdem("in.dem", cut)
                                            : stopped_in_header("ends inside its header: it holds " + held +
                                                                " of the 145 bytes of its text prefix and header body"));
             EXPECT_FALSE(dir.exists("out.dem"));

@@ -208,6 +208,27 @@ TEST(EndToEnd, WrongSignatureIsConvertedWithAWarning) {
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
+// A finished USGS DEM given back as the input, as a user mixing up the two
+// files would: it is no MicroDem file, and nothing is converted.
+TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
+    TempDir dir;
+    std::ifstream sample(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
+    dir.write("terrain.dem", std::string(std::istreambuf_iterator<char>(sample), {}));
+    ASSERT_EQ(testing_support::run_brunavel(dir, "terrain.dem\nterrain.usgs.dem\n").exit_status, 0);
+    const std::string usgs = dir.read("terrain.usgs.dem");
+    ASSERT_EQ(usgs.size(), 121 * testing_support::kRecordBytes + 60);  // Type A, 120 profiles, Type C
+
+    RunResult r = testing_support::run_brunavel(dir, "terrain.usgs.dem\nagain.dem\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 123964 "
+              "bytes; nothing was converted\n");
+    EXPECT_EQ(r.out, transcript::stopped_after_reading("Not a Microdem DEM file or serious error. \n" +
+                                                       usgs_model::header_echo(-1, -1, 16777215, 16777215, 255, 255)));
+    EXPECT_FALSE(dir.exists("again.dem"));
+    EXPECT_EQ(dir.read("terrain.usgs.dem"), usgs);
+}
+
 TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
     const std::string no_input = "brunavel: console input ended before an input file was named; nothing was converted\n";
     struct Case {

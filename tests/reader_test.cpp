@@ -147,7 +147,10 @@ TEST(Reader, ElevationsTheFileDoesNotHoldInFullAreVoids) {
     EXPECT_EQ(l.echo().find("Not a Microdem"), std::string::npos);
 }
 
-// A header the file does not hold whole: nothing to convert, and no grid.
+// A header the file does not hold whole, or no text prefix at all: nothing
+// to convert, and no grid. Only a '*' after the first byte makes the file
+// one that is cut inside its header, even with all three bytes after the
+// '*' missing.
 TEST(Reader, FileEndingInTheHeaderStopsTheRun) {
     Bytes header_but_one = microdem::header_bytes(decoding_header());
     header_but_one.pop_back();
@@ -156,11 +159,14 @@ TEST(Reader, FileEndingInTheHeaderStopsTheRun) {
         const char* error;
     } cases[] = {
         {{}, "brunavel: the input file 'in.dem' is empty; nothing was converted\n"},
-        {{'M'}, "brunavel: the input file 'in.dem' ends inside its header: it holds 1 byte, and no '*' after "
-                "the first ends its text prefix; nothing was converted\n"},
-        {{'*', 'a', 'b', 'c', 13, 3, 0}, "brunavel: the input file 'in.dem' ends inside its header: it holds 7 "
-                                         "bytes, and no '*' after the first ends its text prefix; nothing was "
-                                         "converted\n"},
+        {{'M'}, "brunavel: 'in.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 1 byte; nothing "
+                "was converted\n"},
+        {{'*'}, "brunavel: 'in.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 1 byte; nothing "
+                "was converted\n"},
+        {{'*', 'a', 'b', 'c', 13, 3, 0}, "brunavel: 'in.dem' is not a MicroDem DEM file: no '*' ends a text "
+                                         "prefix in its 7 bytes; nothing was converted\n"},
+        {{'x', '*'}, "brunavel: the input file 'in.dem' ends inside its header: it holds 2 of the 138 bytes of "
+                     "its text prefix and header body; nothing was converted\n"},
         {{'x', '*', 1}, "brunavel: the input file 'in.dem' ends inside its header: it holds 3 of the 138 bytes of "
                         "its text prefix and header body; nothing was converted\n"},
         {header_but_one, "brunavel: the input file 'in.dem' ends inside its header: it holds 144 of the 145 bytes of its text "

@@ -1,6 +1,14 @@
-#include "brunavel.h"
+#include <span>
 
-int main() {
+#include "brunavel.h"
+#include "driver/arguments.h"
+
+int main(int argc, char* argv[]) {
+    std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
+    CommandLine command = ReadCommandLine(arguments.empty() ? arguments : arguments.subspan(1));
+    if (!WriteCommandLineTexts(command)) return 1;
+    if (!command.runs_dialogue) return 0;
+
     int exit_status = 0;
     {
         brunavel Mydem(exit_status);

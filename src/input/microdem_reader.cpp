@@ -93,13 +93,15 @@ void brunavel::ReadMicrodemHeader() {
         StopRun("brunavel: error reading '" + name + "': " + infile1.read_error() + "; nothing was converted\n");
     } else if (infile1.bytes_read() == 0) {
         StopRun("brunavel: the input file '" + name + "' is empty; nothing was converted\n");
+    } else if (!prefix_ended) {
+        // Not a cut MicroDem file: a USGS DEM, an image, any text without a '*'.
+        StopRun("brunavel: '" + name + "' is not a MicroDem DEM file: no '*' ends a text prefix in its " +
+                count_of(infile1.bytes_read(), "byte") + "; nothing was converted\n");
     } else if (infile1.missing_bytes() > 0) {
         std::uint64_t held = infile1.bytes_read();
-        StopRun("brunavel: the input file '" + name + "' ends inside its header: it holds " +
-                (prefix_ended ? std::to_string(held) + " of the " + std::to_string(held + infile1.missing_bytes()) +
-                                    " bytes of its text prefix and header body"
-                              : count_of(held, "byte") + ", and no '*' after the first ends its text prefix") +
-                "; nothing was converted\n");
+        StopRun("brunavel: the input file '" + name + "' ends inside its header: it holds " + std::to_string(held) +
+                " of the " + std::to_string(held + infile1.missing_bytes()) +
+                " bytes of its text prefix and header body; nothing was converted\n");
     } else if (!signature_found) {
         Warn("brunavel: warning: the input file '" + name +
              "' lacks the MicroDem signature byte (13) after its text prefix; it is most likely not a MicroDem "

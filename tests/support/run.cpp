@@ -80,6 +80,13 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
     const char* binary = environment("BRUNAVEL_TEST_BINARY");
     if (binary == nullptr) binary = BRUNAVEL_BINARY;
     const char* runner = environment("BRUNAVEL_TEST_RUNNER");
+    // The runner, if any, then the program, then its arguments; made before
+    // the fork, so that the child allocates nothing.
+    std::vector<char*> argv;
+    if (runner != nullptr) argv.push_back(const_cast<char*>(runner));
+    argv.push_back(const_cast<char*>(runner != nullptr ? binary : "brunavel"));
+    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
 
     int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
@@ -107,9 +114,9 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (runner != nullptr) {
-            execlp(runner, runner, binary, static_cast<char*>(nullptr));
+            execvp(runner, argv.data());
         } else {
-            execl(binary, "brunavel", static_cast<char*>(nullptr));
+            execv(binary, argv.data());
         }
         _exit(127);
     }

@@ -34,7 +34,12 @@ struct RunOptions {
     bool errors_into_output = false;  // standard error joined to standard output, as on a terminal
     bool sighup_ignored = false;      // started as nohup starts a program
     bool input_held_open = false;     // standard input a pipe that stays open after the script
+    std::vector<std::string> arguments;  // after the program's name
 
+    RunOptions& args(std::vector<std::string> given) {
+        arguments = std::move(given);
+        return *this;
+    }
     RunOptions& timeout(int seconds) {
         timeout_seconds = seconds;
         return *this;
