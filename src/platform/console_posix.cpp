@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -62,6 +63,19 @@ extern "C" void restore_terminal_and_end(int signal_number) {
 }  // namespace
 
 bool Console::is_terminal(int stream) { return isatty(stream) == 1; }
+
+int Console::terminal_columns(int stream) {
+    struct winsize size {};
+    if (ioctl(stream, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+// Cursor up (CSI n A), to the start of the line, erase to the end of the
+// screen (CSI J).
+void Console::rewind_native(int stream, int rows) {
+    std::string control = rows > 0 ? "\x1b[" + std::to_string(rows) + "A" : std::string();
+    write_native(stream, control + "\r\x1b[J");
+}
 
 void Console::write_native(int stream, std::string_view text) {
     while (!text.empty()) {
