@@ -48,8 +48,8 @@ TEST(ProgressLine, FittedToTheColumns) {
         const char* line;
     } cases[] = {
         {0, "writing profiles: 1200 of 20000 (6%), 150 MB, about 4 s left"},
-        {61, "writing profiles: 1200 of 20000 (6%), 150 MB, about 4 s left"},
-        {60, "writing profiles: 1200 of 20000 (6%), 150 MB"},
+        {60, "writing profiles: 1200 of 20000 (6%), 150 MB, about 4 s left"},
+        {59, "writing profiles: 1200 of 20000 (6%), 150 MB"},
         {43, "writing profiles: 1200 of 20000 (6%)"},
         {35, "1200 of 20000 (6%)"},
         {17, "6%"},
