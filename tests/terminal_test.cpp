@@ -17,6 +17,7 @@
 #include <string>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -52,20 +53,22 @@ class Pane {
 public:
     // A server of its own for each pane: a killed server may still be
     // going down when the next test starts one on the same socket.
-    explicit Pane(const TempDir& dir)
+    // environment: assignments for env(1) ("LANG=C.UTF-8"), given to the converter.
+    explicit Pane(const TempDir& dir, const std::string& environment = "", int columns = kColumns)
         : socket_("brunavel-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_started)) {
         // sh catches SIGINT so that Ctrl-C ends the converter alone; the
         // converter starts with the default action, as a caught signal is
         // not inherited.
-        std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(BRUNAVEL_BINARY) +
+        std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && env " + environment + " " + shell_quoted(BRUNAVEL_BINARY) +
                             "; echo EXIT=$?; stty -a; echo " + left_mark +
                             "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark +
                             "; exec sleep 600";
-        tmux("new-session -d -s t -x 120 -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));
+        tmux("new-session -d -s t -x " + std::to_string(columns) + " -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));
     }
     ~Pane() { tmux("kill-server"); }
 
     void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
+    void resize(int columns) { tmux("resize-window -t t -x " + std::to_string(columns)); }
 
     // Enter at the banner, and the input question waited for.
     void to_input_question() {
@@ -111,6 +114,7 @@ public:
     }
 
 private:
+    static constexpr int kColumns = 120;
     static constexpr const char* end_mark = "STTY-SHOWN";
     static constexpr const char* left_mark = "LEFT-UNREAD:";
     static inline int panes_started = 0;
@@ -215,8 +219,8 @@ TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
 // Keys that send escape sequences, or several bytes of UTF-8, pressed at
 // both waits: each is taken whole, and nothing of it reaches the names or
 // the shell afterwards. At the banner a key typed right after it stays in
-// the input. Keys are given as tmux names, or as bytes (-H); a "pause"
-// between two pieces sends the rest of a sequence a moment later.
+// the input. Keys are given as tmux names, or as bytes (-H). A sequence
+// whose bytes arrive apart is read in-process, below (KeyReader).
 TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
     struct Case {
         std::vector<std::string> banner_key;
@@ -228,20 +232,14 @@ TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
         {{"F1"}, "End"},
         {{"-H 1b 5b 5b 41"}, "-H c3 a9"},                 // F1 on the Linux console; e acute
         {{"-H 1b 5b 31 3b 32 41"}, "-H f0 9f 98 80"},     // Shift-Up; a four-byte character
-        {{"-H 1b", "pause", "-H 5b 41"}, "-H e2 82 ac"},  // Up arriving in two reads; the euro sign
+        {{"-H 1b 5b 41"}, "-H e2 82 ac"},                 // Up as bytes; the euro sign
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.banner_key.front() + " then " + c.closing_key);
         std::filesystem::remove(dir / "out.dem");
         Pane pane(dir);
         pane.wait_for("  Press any key to continue");
-        for (const std::string& piece : c.banner_key) {
-            if (piece == "pause") {
-                std::this_thread::sleep_for(std::chrono::milliseconds(15));
-            } else {
-                pane.keys(piece);
-            }
-        }
+        for (const std::string& piece : c.banner_key) pane.keys(piece);
         pane.keys("i n");  // typed ahead
         pane.wait_for("for example: c:\\inputfile.dem");
         pane.type(".dem");
@@ -364,6 +362,179 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
     s = pane.wait_for_end();
     EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");
     EXPECT_GT(total, 30'000'000u);
+}
+
+// The locales the converter is started in: the terminal's character set
+// is taken from LANG, whatever the test runner's own settings.
+const std::string kUtf8Locale = "-u LC_ALL -u LC_CTYPE LANG=C.UTF-8";
+const std::string kCLocale = "-u LC_ALL -u LC_CTYPE LANG=C";
+
+// Names beyond ASCII on a UTF-8 terminal: typed, with Backspace taking a
+// whole character; completed by Tab; recalled by Up and edited. Each opens
+// the file of that name.
+TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
+    dir.write("zü.dem", fixtures::three_by_two());
+    dir.write("東京.dem", fixtures::three_by_two());
+    {
+        Pane pane(dir, kUtf8Locale);
+        pane.to_input_question();
+        pane.type("züü");
+        pane.keys("BSpace");
+        pane.type(".dem");
+        pane.keys("Enter");
+        std::string s = pane.wait_for("for example: a:\\outfile.dem");
+        EXPECT_NE(s.find("\nzü.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+        pane.type("ö€.usgs");
+        pane.keys("Left Left Left Left Left BSpace Enter");  // the euro sign, removed whole
+        pane.wait_for("max_elevation is:  133");
+        pane.keys("Enter");
+        pane.wait_for_end();
+        EXPECT_EQ(dir.read("ö.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    }
+    {
+        Pane pane(dir, kUtf8Locale);
+        pane.to_input_question();
+        pane.type("東");
+        pane.keys("Tab");
+        pane.wait_for("\n東京.dem");
+        pane.keys("Enter");
+        std::string s = pane.wait_for("for example: a:\\outfile.dem");
+        EXPECT_NE(s.find("\n東京.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+        pane.keys("Up BSpace BSpace BSpace");
+        pane.type("usgs");
+        pane.keys("Enter");
+        s = pane.wait_for("max_elevation is:  133");
+        EXPECT_NE(s.find("\n東京.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
+        pane.keys("Enter");
+        pane.wait_for_end();
+        EXPECT_EQ(dir.read("東京.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    }
+}
+
+// In the C locale a byte above 127 is no character: the bytes typed are
+// the bytes of the name, UTF-8 or not, as from a pipe, and completion
+// gives a name's bytes as they are on disk.
+TEST_F(Terminal, InTheCLocaleBytesPassUnchanged) {
+    dir.write("zü.dem", fixtures::three_by_two());
+    Pane pane(dir, kCLocale);
+    pane.to_input_question();
+    pane.type("z");
+    pane.keys("Tab Enter");
+    std::string s = pane.wait_for("for example: a:\\outfile.dem");
+    EXPECT_NE(s.find("number_columns is:  3\n"), std::string::npos) << s;
+    pane.keys("-H e9 78");  // é in Latin-1, which is no UTF-8, then x
+    pane.keys("BSpace");
+    pane.type(".usgs");
+    pane.keys("Enter");
+    pane.wait_for("max_elevation is:  133");
+    pane.keys("Enter");
+    s = pane.wait_for_end();
+    EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+    EXPECT_EQ(dir.read("\xe9.usgs"), fixtures::checked_in("three-by-two.usgs"));
+}
+
+// Tab puts a name in as it is: a shell would quote each of these, and a
+// quoted name would not open.
+TEST_F(Terminal, TabInsertsTheNameAsItIs) {
+    const char* names[] = {"b c.dem", "q'x.dem", "d\"x.dem", "s$x.dem", "a&x.dem", "p(x.dem", "k\\x.dem"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TempDir one;
+        one.write(name, fixtures::three_by_two());
+        Pane pane(one);
+        pane.to_input_question();
+        pane.type(std::string(1, name[0]));
+        pane.keys("Tab Enter");
+        std::string s = pane.wait_for("for example: a:\\outfile.dem");
+        std::string echo = "\n";
+        echo += name;
+        echo += "\nnumber_columns is:  3\n";
+        EXPECT_NE(s.find(echo), std::string::npos) << s;
+    }
+}
+
+// A leading ~ is the home folder, for Tab and in the answer; the failure
+// message and standard error give the name expanded. ~user is that user's
+// home folder. From a pipe, ~ is a character like any other.
+TEST_F(Terminal, TildeIsTheHomeFolder) {
+    std::filesystem::create_directory(dir / "data");
+    dir.write("data/x y.dem", fixtures::three_by_two());
+    std::string home = "HOME=" + shell_quoted(dir.path().string());
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    {
+        Pane pane(dir, home);
+        pane.to_input_question();
+        pane.type("~/data/no.dem");
+        pane.keys("Enter");
+        std::string s = pane.wait_for("Please try again.");
+        std::string expanded = dir.path().string() + "/data/no.dem";
+        EXPECT_NE(s.find("brunavel: cannot open '" + expanded + "': No such file or directory\n**Cannot open" +
+                         expanded + "**\n"),
+                  std::string::npos)
+            << s;
+        std::string own_home = std::string(1, '~').append(me->pw_name).append("/no-such-name.dem");
+        pane.type(own_home);
+        pane.keys("Enter");
+        s = pane.wait_for(std::string(me->pw_dir) + "/no-such-name.dem**");
+        EXPECT_NE(s.find("**Cannot open" + std::string(me->pw_dir) + "/no-such-name.dem**"), std::string::npos) << s;
+        pane.type("~/da");
+        pane.keys("Tab");
+        pane.wait_for("\n~/data/");
+        pane.type("x");
+        pane.keys("Tab");
+        pane.wait_for("\n~/data/x y.dem");
+        pane.keys("Enter");
+        s = pane.wait_for("for example: a:\\outfile.dem");
+        EXPECT_NE(s.find("\n~/data/x y.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+        pane.type("~/data/out.dem");
+        pane.keys("Enter");
+        pane.wait_for("max_elevation is:  133");
+        pane.keys("Enter");
+        pane.wait_for_end();
+        EXPECT_EQ(dir.read("data/out.dem"), fixtures::checked_in("three-by-two.usgs"));
+    }
+    testing_support::RunResult piped = testing_support::run_brunavel(dir, "~/data/x y.dem\n");
+    EXPECT_NE(piped.err.find("brunavel: cannot open '~/data/x y.dem': "), std::string::npos) << piped.err;
+}
+
+// Keys that send escape sequences the line editor does not bind insert
+// nothing; the bound ones still edit.
+TEST_F(Terminal, FunctionKeysInsertNothing) {
+    Pane pane(dir);
+    pane.to_input_question();
+    pane.type("in");
+    pane.keys("F5 F12 IC PPage NPage F1");
+    pane.keys("-H 1b 5b 5b 41");  // F1 on the Linux console
+    pane.type(".dm");
+    pane.keys("Left e End Enter");
+    std::string s = pane.wait_for("for example: a:\\outfile.dem");
+    EXPECT_NE(s.find("\nin.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+}
+
+// Ctrl-D at either question: the message starts on a line of its own.
+TEST_F(Terminal, CtrlDMessageStartsItsOwnLine) {
+    {
+        Pane pane(dir);
+        pane.to_input_question();
+        pane.keys("C-d");
+        std::string s = pane.wait_for_end();
+        EXPECT_NE(s.find("\nbrunavel: console input ended before an input file was named; nothing was converted\n"),
+                  std::string::npos)
+            << s;
+    }
+    {
+        Pane pane(dir);
+        pane.to_input_question();
+        pane.type("in.dem");
+        pane.keys("Enter");
+        pane.wait_for("for example: a:\\outfile.dem");
+        pane.keys("C-d");
+        std::string s = pane.wait_for_end();
+        EXPECT_NE(s.find("\nbrunavel: console input ended before an output file was named; nothing was written\n"),
+                  std::string::npos)
+            << s;
+    }
 }
 
 }  // namespace
