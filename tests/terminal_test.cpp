@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
@@ -363,6 +364,61 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
     s = pane.wait_for_end();
     EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");
     EXPECT_GT(total, 30'000'000u);
+}
+
+// The rows of a screen that hold a progress line, or what is left of one.
+std::vector<std::string> progress_rows(const std::string& screen) {
+    std::vector<std::string> rows;
+    for (const std::string& row : lines(screen)) {
+        if (row.find(" of 2000 (") != std::string::npos || row.find("writing") != std::string::npos) rows.push_back(row);
+    }
+    return rows;
+}
+
+// A 50-column pane, narrowed to 30 while the profiles are written into a
+// FIFO that the test reads, so that the writing goes at the test's pace:
+// each line drawn fits on its row, the one drawn before the narrowing is
+// gone once a line is drawn after it, and at the end nothing is left of
+// any, on the screen or above it.
+TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
+    microdem::Header h;
+    h.columns = 2000;
+    h.rows = 2500;  // 15 kB a profile: 30 MB of output
+    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
+    microdem::Terrain terrain(h.rows);
+    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
+    dir.write("big.dem", bytes);
+    ASSERT_EQ(mkfifo((dir / "big.out").c_str(), 0600), 0);
+
+    Pane pane(dir, "", 50);
+    pane.answer("big.dem", "big.out");
+    int fifo = open((dir / "big.out").c_str(), O_RDONLY);
+    ASSERT_GE(fifo, 0);
+    const std::regex at_50(R"(writing profiles: \d+ of 2000 \(\d+%\), \d+ MB)");
+    const std::regex at_30(R"(\d+ of 2000 \(\d+%\))");
+    std::vector<char> chunk(1 << 16);
+    std::vector<std::string> wide, narrow;
+    for (ssize_t n; (n = read(fifo, chunk.data(), chunk.size())) > 0;) {
+        if (!narrow.empty()) continue;
+        std::vector<std::string> rows = progress_rows(pane.screen());
+        if (wide.empty() && !rows.empty()) {
+            wide = rows;
+            pane.resize(30);
+        } else if (!wide.empty() && rows.size() == 1 && rows[0].find("writing") == std::string::npos) {
+            narrow = rows;
+        }
+    }
+    close(fifo);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_TRUE(std::regex_match(wide[0], at_50)) << wide[0];
+    ASSERT_EQ(narrow.size(), 1u);
+    EXPECT_TRUE(std::regex_match(narrow[0], at_30)) << narrow[0];
+    std::string s = pane.wait_for("\nPress any key to continue\n");
+    EXPECT_EQ(progress_rows(s), std::vector<std::string>()) << s;
+    EXPECT_NE(s.find("max_elevation is:  0\n\nPress any key to continue\n"), std::string::npos) << s;
+    pane.keys("Enter");
+    s = pane.wait_for_end();
+    EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
 }
 
 // The locales the converter is started in: the terminal's character set
