@@ -1,22 +1,22 @@
 // The console's system calls on POSIX systems: standard streams, the key
-// wait on a terminal, and line editing through libedit.
+// wait on a terminal, the terminal's width, and line editing through
+// libedit.
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <dirent.h>
 #include <poll.h>
+#include <pwd.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
-
-#include <clocale>
-#include <cwchar>
-#include <pwd.h>
 
 #include <editline/readline.h>
 

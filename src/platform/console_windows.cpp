@@ -95,7 +95,7 @@ bool Console::is_terminal(int stream) {
 int Console::terminal_columns(int stream) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(std_handle(stream), &info)) return 0;
-    return info.srWindow.Right - info.srWindow.Left + 1;
+    return info.dwSize.X;  // the buffer's width, where its lines wrap
 }
 
 // Up by rows, to the start of the line, and blanks from there to the end
