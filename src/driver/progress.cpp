@@ -17,8 +17,11 @@ std::string counts(std::int64_t done, std::int64_t all) {
 }
 
 // The line is kept one column short of the terminal's width, so that the
-// cursor after it stays on its row.
-std::size_t usable_columns(int columns) { return columns > 1 ? static_cast<std::size_t>(columns - 1) : 0; }
+// cursor after it stays on its row; 0 (no limit) when the width is not known.
+std::size_t usable_columns(int columns) {
+    if (columns <= 0) return 0;
+    return columns > 1 ? static_cast<std::size_t>(columns - 1) : 1;
+}
 
 }  // namespace
 
