@@ -400,6 +400,7 @@ TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
     std::vector<std::string> wide, narrow;
     for (ssize_t n; (n = read(fifo, chunk.data(), chunk.size())) > 0;) {
         if (!narrow.empty()) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // at most 13 MB/s: the writing lasts over 2 s
         std::vector<std::string> rows = progress_rows(pane.screen());
         if (wide.empty() && !rows.empty()) {
             wide = rows;
