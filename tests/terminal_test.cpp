@@ -13,15 +13,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/console_keys.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 
@@ -52,20 +55,22 @@ class Pane {
 public:
     // A server of its own for each pane: a killed server may still be
     // going down when the next test starts one on the same socket.
-    explicit Pane(const TempDir& dir)
+    // environment: assignments for env(1) ("LANG=C.UTF-8"), given to the converter.
+    explicit Pane(const TempDir& dir, const std::string& environment = "", int columns = kColumns)
         : socket_("brunavel-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_started)) {
         // sh catches SIGINT so that Ctrl-C ends the converter alone; the
         // converter starts with the default action, as a caught signal is
         // not inherited.
-        std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && " + shell_quoted(BRUNAVEL_BINARY) +
+        std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && env " + environment + " " + shell_quoted(BRUNAVEL_BINARY) +
                             "; echo EXIT=$?; stty -a; echo " + left_mark +
                             "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark +
                             "; exec sleep 600";
-        tmux("new-session -d -s t -x 120 -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));
+        tmux("new-session -d -s t -x " + std::to_string(columns) + " -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));
     }
     ~Pane() { tmux("kill-server"); }
 
     void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
+    void resize(int columns) { tmux("resize-window -t t -x " + std::to_string(columns)); }
 
     // Enter at the banner, and the input question waited for.
     void to_input_question() {
@@ -111,6 +116,7 @@ public:
     }
 
 private:
+    static constexpr int kColumns = 120;
     static constexpr const char* end_mark = "STTY-SHOWN";
     static constexpr const char* left_mark = "LEFT-UNREAD:";
     static inline int panes_started = 0;
@@ -215,8 +221,8 @@ TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
 // Keys that send escape sequences, or several bytes of UTF-8, pressed at
 // both waits: each is taken whole, and nothing of it reaches the names or
 // the shell afterwards. At the banner a key typed right after it stays in
-// the input. Keys are given as tmux names, or as bytes (-H); a "pause"
-// between two pieces sends the rest of a sequence a moment later.
+// the input. Keys are given as tmux names, or as bytes (-H). A sequence
+// whose bytes arrive apart is read in-process, below (KeyReader).
 TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
     struct Case {
         std::vector<std::string> banner_key;
@@ -228,20 +234,14 @@ TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
         {{"F1"}, "End"},
         {{"-H 1b 5b 5b 41"}, "-H c3 a9"},                 // F1 on the Linux console; e acute
         {{"-H 1b 5b 31 3b 32 41"}, "-H f0 9f 98 80"},     // Shift-Up; a four-byte character
-        {{"-H 1b", "pause", "-H 5b 41"}, "-H e2 82 ac"},  // Up arriving in two reads; the euro sign
+        {{"-H 1b 5b 41"}, "-H e2 82 ac"},                 // Up as bytes; the euro sign
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.banner_key.front() + " then " + c.closing_key);
         std::filesystem::remove(dir / "out.dem");
         Pane pane(dir);
         pane.wait_for("  Press any key to continue");
-        for (const std::string& piece : c.banner_key) {
-            if (piece == "pause") {
-                std::this_thread::sleep_for(std::chrono::milliseconds(15));
-            } else {
-                pane.keys(piece);
-            }
-        }
+        for (const std::string& piece : c.banner_key) pane.keys(piece);
         pane.keys("i n");  // typed ahead
         pane.wait_for("for example: c:\\inputfile.dem");
         pane.type(".dem");
@@ -364,6 +364,296 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
     s = pane.wait_for_end();
     EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");
     EXPECT_GT(total, 30'000'000u);
+}
+
+// The rows of a screen that hold a progress line, or what is left of one.
+std::vector<std::string> progress_rows(const std::string& screen) {
+    std::vector<std::string> rows;
+    for (const std::string& row : lines(screen)) {
+        if (row.find(" of 2000 (") != std::string::npos || row.find("writing") != std::string::npos) rows.push_back(row);
+    }
+    return rows;
+}
+
+// A 50-column pane, narrowed to 30 while the profiles are written into a
+// FIFO that the test reads, so that the writing goes at the test's pace:
+// each line drawn fits on its row, the one drawn before the narrowing is
+// gone once a line is drawn after it, and at the end nothing is left of
+// any, on the screen or above it.
+TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
+    microdem::Header h;
+    h.columns = 2000;
+    h.rows = 2500;  // 15 kB a profile: 30 MB of output
+    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
+    microdem::Terrain terrain(h.rows);
+    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
+    dir.write("big.dem", bytes);
+    ASSERT_EQ(mkfifo((dir / "big.out").c_str(), 0600), 0);
+
+    Pane pane(dir, "", 50);
+    pane.answer("big.dem", "big.out");
+    int fifo = open((dir / "big.out").c_str(), O_RDONLY);
+    ASSERT_GE(fifo, 0);
+    const std::regex at_50(R"(writing profiles: \d+ of 2000 \(\d+%\), \d+ MB)");
+    const std::regex at_30(R"(\d+ of 2000 \(\d+%\))");
+    std::vector<char> chunk(1 << 16);
+    std::vector<std::string> wide, narrow;
+    for (ssize_t n; (n = read(fifo, chunk.data(), chunk.size())) > 0;) {
+        if (!narrow.empty()) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // at most 13 MB/s: the writing lasts over 2 s
+        std::vector<std::string> rows = progress_rows(pane.screen());
+        if (wide.empty() && !rows.empty()) {
+            wide = rows;
+            pane.resize(30);
+        } else if (!wide.empty() && rows.size() == 1 && rows[0].find("writing") == std::string::npos) {
+            narrow = rows;
+        }
+    }
+    close(fifo);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_TRUE(std::regex_match(wide[0], at_50)) << wide[0];
+    ASSERT_EQ(narrow.size(), 1u);
+    EXPECT_TRUE(std::regex_match(narrow[0], at_30)) << narrow[0];
+    std::string s = pane.wait_for("\nPress any key to continue\n");
+    EXPECT_EQ(progress_rows(s), std::vector<std::string>()) << s;
+    EXPECT_NE(s.find("max_elevation is:  0\n\nPress any key to continue\n"), std::string::npos) << s;
+    pane.keys("Enter");
+    s = pane.wait_for_end();
+    EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+}
+
+// The locales the converter is started in: the terminal's character set
+// is taken from LANG, whatever the test runner's own settings.
+const std::string kUtf8Locale = "-u LC_ALL -u LC_CTYPE LANG=C.UTF-8";
+const std::string kCLocale = "-u LC_ALL -u LC_CTYPE LANG=C";
+
+// Names beyond ASCII on a UTF-8 terminal: typed, with Backspace taking a
+// whole character; completed by Tab; recalled by Up and edited. Each opens
+// the file of that name.
+TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
+    dir.write("zü.dem", fixtures::three_by_two());
+    dir.write("東京.dem", fixtures::three_by_two());
+    {
+        Pane pane(dir, kUtf8Locale);
+        pane.to_input_question();
+        pane.type("züü");
+        pane.keys("BSpace");
+        pane.type(".dem");
+        pane.keys("Enter");
+        std::string s = pane.wait_for("for example: a:\\outfile.dem");
+        EXPECT_NE(s.find("\nzü.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+        pane.type("ö€.usgs");
+        pane.keys("Left Left Left Left Left BSpace Enter");  // the euro sign, removed whole
+        pane.wait_for("max_elevation is:  133");
+        pane.keys("Enter");
+        pane.wait_for_end();
+        EXPECT_EQ(dir.read("ö.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    }
+    {
+        Pane pane(dir, kUtf8Locale);
+        pane.to_input_question();
+        pane.type("東");
+        pane.keys("Tab");
+        pane.wait_for("\n東京.dem");
+        pane.keys("Enter");
+        std::string s = pane.wait_for("for example: a:\\outfile.dem");
+        EXPECT_NE(s.find("\n東京.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+        pane.keys("Up BSpace BSpace BSpace");
+        pane.type("usgs");
+        pane.keys("Enter");
+        s = pane.wait_for("max_elevation is:  133");
+        EXPECT_NE(s.find("\n東京.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
+        pane.keys("Enter");
+        pane.wait_for_end();
+        EXPECT_EQ(dir.read("東京.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    }
+}
+
+// In the C locale a byte above 127 is no character: the bytes typed are
+// the bytes of the name, UTF-8 or not, as from a pipe, and completion
+// gives a name's bytes as they are on disk.
+TEST_F(Terminal, InTheCLocaleBytesPassUnchanged) {
+    dir.write("zü.dem", fixtures::three_by_two());
+    Pane pane(dir, kCLocale);
+    pane.to_input_question();
+    pane.type("z");
+    pane.keys("Tab Enter");
+    std::string s = pane.wait_for("for example: a:\\outfile.dem");
+    EXPECT_NE(s.find("number_columns is:  3\n"), std::string::npos) << s;
+    pane.keys("-H e9 78");  // é in Latin-1, which is no UTF-8, then x
+    pane.keys("BSpace");
+    pane.type(".usgs");
+    pane.keys("Enter");
+    pane.wait_for("max_elevation is:  133");
+    pane.keys("Enter");
+    s = pane.wait_for_end();
+    EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+    EXPECT_EQ(dir.read("\xe9.usgs"), fixtures::checked_in("three-by-two.usgs"));
+}
+
+// Tab puts a name in as it is: a shell would quote each of these, and a
+// quoted name would not open.
+TEST_F(Terminal, TabInsertsTheNameAsItIs) {
+    const char* names[] = {"b c.dem", "q'x.dem", "d\"x.dem", "s$x.dem", "a&x.dem", "p(x.dem", "k\\x.dem"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TempDir one;
+        one.write(name, fixtures::three_by_two());
+        Pane pane(one);
+        pane.to_input_question();
+        pane.type(std::string(1, name[0]));
+        pane.keys("Tab Enter");
+        std::string s = pane.wait_for("for example: a:\\outfile.dem");
+        std::string echo = "\n";
+        echo += name;
+        echo += "\nnumber_columns is:  3\n";
+        EXPECT_NE(s.find(echo), std::string::npos) << s;
+    }
+}
+
+// A leading ~ is the home folder, for Tab and in the answer; the failure
+// message and standard error give the name expanded. ~user is that user's
+// home folder. From a pipe, ~ is a character like any other.
+TEST_F(Terminal, TildeIsTheHomeFolder) {
+    std::filesystem::create_directory(dir / "data");
+    dir.write("data/x y.dem", fixtures::three_by_two());
+    std::string home = "HOME=" + shell_quoted(dir.path().string());
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    {
+        Pane pane(dir, home);
+        pane.to_input_question();
+        pane.type("~/data/no.dem");
+        pane.keys("Enter");
+        std::string s = pane.wait_for("Please try again.");
+        std::string expanded = dir.path().string() + "/data/no.dem";
+        EXPECT_NE(s.find("brunavel: cannot open '" + expanded + "': No such file or directory\n**Cannot open" +
+                         expanded + "**\n"),
+                  std::string::npos)
+            << s;
+        std::string own_home = std::string(1, '~').append(me->pw_name).append("/no-such-name.dem");
+        pane.type(own_home);
+        pane.keys("Enter");
+        s = pane.wait_for(std::string(me->pw_dir) + "/no-such-name.dem**");
+        EXPECT_NE(s.find("**Cannot open" + std::string(me->pw_dir) + "/no-such-name.dem**"), std::string::npos) << s;
+        pane.type("~/da");
+        pane.keys("Tab");
+        pane.wait_for("\n~/data/");
+        pane.type("x");
+        pane.keys("Tab");
+        pane.wait_for("\n~/data/x y.dem");
+        pane.keys("Enter");
+        s = pane.wait_for("for example: a:\\outfile.dem");
+        EXPECT_NE(s.find("\n~/data/x y.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+        pane.type("~/data/out.dem");
+        pane.keys("Enter");
+        pane.wait_for("max_elevation is:  133");
+        pane.keys("Enter");
+        pane.wait_for_end();
+        EXPECT_EQ(dir.read("data/out.dem"), fixtures::checked_in("three-by-two.usgs"));
+    }
+    testing_support::RunResult piped = testing_support::run_brunavel(dir, "~/data/x y.dem\n");
+    EXPECT_NE(piped.err.find("brunavel: cannot open '~/data/x y.dem': "), std::string::npos) << piped.err;
+}
+
+// Keys that send escape sequences the line editor does not bind insert
+// nothing; the bound ones still edit.
+TEST_F(Terminal, FunctionKeysInsertNothing) {
+    Pane pane(dir);
+    pane.to_input_question();
+    pane.type("in");
+    pane.keys("F5 F12 IC PPage NPage F1");
+    pane.keys("-H 1b 5b 5b 41");  // F1 on the Linux console
+    pane.type(".dm");
+    pane.keys("Left e End Enter");
+    std::string s = pane.wait_for("for example: a:\\outfile.dem");
+    EXPECT_NE(s.find("\nin.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+}
+
+// Ctrl-D at either question: the message starts on a line of its own.
+TEST_F(Terminal, CtrlDMessageStartsItsOwnLine) {
+    {
+        Pane pane(dir);
+        pane.to_input_question();
+        pane.keys("C-d");
+        std::string s = pane.wait_for_end();
+        EXPECT_NE(s.find("\nbrunavel: console input ended before an input file was named; nothing was converted\n"),
+                  std::string::npos)
+            << s;
+    }
+    {
+        Pane pane(dir);
+        pane.to_input_question();
+        pane.type("in.dem");
+        pane.keys("Enter");
+        pane.wait_for("for example: a:\\outfile.dem");
+        pane.keys("C-d");
+        std::string s = pane.wait_for_end();
+        EXPECT_NE(s.find("\nbrunavel: console input ended before an output file was named; nothing was written\n"),
+                  std::string::npos)
+            << s;
+    }
+}
+
+// The reader of one key press, fed byte by byte: kGap stands for a wait in
+// which no byte came. The bytes of a sequence that arrive in several reads
+// still make one key, a wait without a byte ends the key there, and what
+// comes after the key is left.
+constexpr int kGap = -1;
+
+TEST(KeyReader, TakesOneKeyPressWhole) {
+    struct Case {
+        const char* what;
+        std::vector<int> bytes;  // the first byte, then what each later wait gives
+        std::string key;
+        std::size_t left;  // bytes and waits not taken
+    } cases[] = {
+        {"Up", {0x1b, '[', 'A', 'x'}, "\x1b[A", 1},
+        {"lone Esc, then x", {0x1b, kGap, 'x'}, "\x1b", 1},
+        {"Esc [ then a wait", {0x1b, '[', kGap, 'A'}, "\x1b[", 1},
+        {"F5", {0x1b, '[', '1', '5', '~', 'i'}, "\x1b[15~", 1},
+        {"Shift-Up", {0x1b, '[', '1', ';', '2', 'A'}, "\x1b[1;2A", 0},
+        {"F1 on the Linux console", {0x1b, '[', '[', 'A', '['}, "\x1b[[A", 1},
+        {"F1", {0x1b, 'O', 'P', 'O'}, "\x1bOP", 1},
+        {"Alt-b", {0x1b, 'b', 'b'}, "\x1b" "b", 1},
+        {"e acute", {0xc3, 0xa9, 0xc3}, "\xc3\xa9", 1},
+        {"four-byte character", {0xf0, 0x9f, 0x98, 0x80, 'a'}, "\xf0\x9f\x98\x80", 1},
+        {"a character cut short", {0xe2, 0x82, kGap, 0xac}, "\xe2\x82", 1},
+        {"a letter", {'a', 'b'}, "a", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t next = 1;
+        auto next_byte = [&]() { return next < c.bytes.size() ? c.bytes[next++] : kGap; };
+        EXPECT_EQ(console_keys::whole_key(static_cast<unsigned char>(c.bytes[0]), next_byte), c.key);
+        EXPECT_EQ(c.bytes.size() - std::min(next, c.bytes.size()), c.left);
+    }
+}
+
+// The sequences the line editor binds go to it; any other sequence is
+// dropped whole; characters and Alt keys are no sequences.
+TEST(KeyReader, UnboundSequencesAreTheOnesDropped) {
+    struct Case {
+        const char* key;
+        bool dropped;
+    } cases[] = {
+        {"\x1b[15~", true},   // F5
+        {"\x1b[24~", true},   // F12
+        {"\x1b[2~", true},    // Insert
+        {"\x1b[5~", true},    // Page Up
+        {"\x1bOP", true},     // F1
+        {"\x1b[[A", true},    // F1 on the Linux console
+        {"\x1b[1;5C", true},  // Ctrl-Right
+        {"\x1b[A", false},    // Up
+        {"\x1bOB", false},    // Down
+        {"\x1b[3~", false},   // Delete
+        {"\x1b[H", false},    // Home
+        {"\x1b[4~", false},   // End
+        {"\x1b", false},      // Esc
+        {"\x1b" "b", false},  // Alt-b
+        {"\xc3\xa9", false},  // e acute
+    };
+    for (const Case& c : cases) EXPECT_EQ(console_keys::is_unbound_sequence(c.key), c.dropped) << c.key + 1;
 }
 
 }  // namespace

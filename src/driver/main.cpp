@@ -1,3 +1,4 @@
+#include <clocale>
 #include <span>
 
 #include "brunavel.h"
@@ -9,6 +10,8 @@ int main(int argc, char* argv[]) {
     if (!WriteCommandLineTexts(command)) return 1;
     if (!command.runs_dialogue) return 0;
 
+    // The terminal's character set, for the line editor; numbers keep the C locale's form.
+    std::setlocale(LC_CTYPE, "");
     int exit_status = 0;
     {
         brunavel Mydem(exit_status);

@@ -1,48 +1,95 @@
 #include "driver/progress.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
 constexpr auto kQuietStart = std::chrono::milliseconds(500);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
+std::string percent(std::int64_t done, std::int64_t all) {
+    return std::to_string(all > 0 ? done * 100 / all : 100) + "%";
+}
+
+std::string counts(std::int64_t done, std::int64_t all) {
+    return std::to_string(done) + " of " + std::to_string(all) + " (" + percent(done, all) + ")";
+}
+
+// The line is kept one column short of the terminal's width, so that the
+// cursor after it stays on its row; 0 (no limit) when the width is not known.
+std::size_t usable_columns(int columns) {
+    if (columns <= 0) return 0;
+    return columns > 1 ? static_cast<std::size_t>(columns - 1) : 1;
+}
+
 }  // namespace
 
-Progress::Progress(Console& console, std::int64_t profiles)
-    : console_(console), profiles_(profiles), watching_(console.error_is_terminal() && profiles > 0),
-      start_(Clock::now()), next_draw_(start_ + kQuietStart) {}
+Progress::Progress(Console& console, std::int64_t profiles, Now now)
+    : console_(console), profiles_(profiles), now_(std::move(now)),
+      watching_(console.error_is_terminal() && profiles > 0), start_(now_()), next_draw_(start_ + kQuietStart) {}
+
+// A terminal that has become narrower than the line may have rewrapped it
+// onto more rows, with the cursor after its end: then the cursor goes up
+// to its first row and all of it is erased.
+bool Progress::back_to_line_start(int columns) {
+    bool narrower = columns > 0 && (drawn_columns_ == 0 || columns < drawn_columns_);
+    if (narrower && width_ >= static_cast<std::size_t>(columns)) {
+        console_.error_rewind_rows(static_cast<int>((width_ - 1) / static_cast<std::size_t>(columns)));
+        return true;
+    }
+    return false;
+}
 
 void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_written) {
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = now_();
     if (now < next_draw_) return;
     next_draw_ = now + kRedrawInterval;
     double elapsed = std::chrono::duration<double>(now - start_).count();
     double left = profiles_done > 0 ? elapsed * static_cast<double>(profiles_ - profiles_done) / static_cast<double>(profiles_done) : -1;
-    std::string line = progress_line(profiles_done, profiles_, bytes_written, left);
+    int columns = console_.error_columns();
+    std::string line = fitted_progress_line(profiles_done, profiles_, bytes_written, left, usable_columns(columns));
     std::size_t width = line.size();
-    if (width < width_) line.append(width_ - width, ' ');  // over what is left of a longer line
-    line.insert(0, 1, '\r');
+    bool erased = shown_ && back_to_line_start(columns);
+    if (!erased && width < width_) line.append(width_ - width, ' ');  // over what is left of a longer line
+    if (!erased) line.insert(0, 1, '\r');
     console_.error(line);
     width_ = width;
+    drawn_columns_ = columns;
     shown_ = true;
     Console::error_line_open = 1;
 }
 
 void Progress::finish() {
     if (!shown_) return;
-    std::string blank(width_ + 2, ' ');  // CR, blanks over the line, CR
-    blank.front() = blank.back() = '\r';
-    console_.error(blank);
+    if (!back_to_line_start(console_.error_columns())) {
+        std::string blank(width_ + 2, ' ');  // CR, blanks over the line, CR
+        blank.front() = blank.back() = '\r';
+        console_.error(blank);
+    }
     shown_ = false;
     watching_ = false;
     Console::error_line_open = 0;
 }
 
 std::string progress_line(std::int64_t done, std::int64_t all, std::uint64_t bytes, double seconds_left) {
-    std::string line = "writing profiles: " + std::to_string(done) + " of " + std::to_string(all) + " (" +
-                       std::to_string(all > 0 ? done * 100 / all : 100) + "%), " +
-                       std::to_string(bytes / 1000000) + " MB";
+    std::string line = "writing profiles: " + counts(done, all) + ", " + std::to_string(bytes / 1000000) + " MB";
     if (seconds_left >= 0) line += ", about " + std::to_string(std::lround(std::ceil(seconds_left))) + " s left";
     return line;
+}
+
+std::string fitted_progress_line(std::int64_t done, std::int64_t all, std::uint64_t bytes, double seconds_left,
+                                 std::size_t columns) {
+    const std::string forms[] = {
+        progress_line(done, all, bytes, seconds_left),
+        progress_line(done, all, bytes, -1),
+        "writing profiles: " + counts(done, all),
+        counts(done, all),
+        percent(done, all),
+    };
+    if (columns == 0) return forms[0];
+    for (const std::string& form : forms) {
+        if (form.size() <= columns) return form;
+    }
+    return std::string(forms[std::size(forms) - 1], 0, columns);
 }

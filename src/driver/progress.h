@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -11,10 +12,16 @@
 // second: profiles written out of all, the percentage, the megabytes
 // written and an estimate of the time left. It is redrawn at most ten
 // times a second and erased at the end, so that the screen then holds what
-// it would have held without it. A pipe or a file never gets it.
+// it would have held without it. It is never wider than the terminal, as
+// wide as it is at each redraw: the line is shortened, never wrapped. A
+// pipe or a file never gets it.
 class Progress {
 public:
-    Progress(Console& console, std::int64_t profiles);
+    using Clock = std::chrono::steady_clock;
+    using Now = std::function<Clock::time_point()>;
+
+    // now tells the time; tests give a clock of their own.
+    Progress(Console& console, std::int64_t profiles, Now now = Clock::now);
     ~Progress() { finish(); }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -26,17 +33,26 @@ public:
     void finish();
 
 private:
-    using Clock = std::chrono::steady_clock;
     void update_slowly(std::int64_t profiles_done, std::uint64_t bytes_written);
+    // Back to the start of the line drawn last, at the terminal's width
+    // now; true when what it showed is erased already.
+    bool back_to_line_start(int columns);
 
     Console& console_;
     std::int64_t profiles_;
+    Now now_;
     bool watching_;        // a terminal gets the line, until it is finished
     bool shown_ = false;   // the line is on the screen
     std::size_t width_ = 0;  // of the line last drawn
+    int drawn_columns_ = 0;  // the terminal's width then, 0 if not known
     Clock::time_point start_;
     Clock::time_point next_draw_;
 };
 
 // The line itself, e.g. "writing profiles: 1200 of 20000 (6%), 150 MB, about 4 s left".
 std::string progress_line(std::int64_t done, std::int64_t all, std::uint64_t bytes, double seconds_left);
+
+// The same, in at most columns characters (no limit for 0): the estimate,
+// the megabytes and the words go first, and only then is it cut.
+std::string fitted_progress_line(std::int64_t done, std::int64_t all, std::uint64_t bytes, double seconds_left,
+                                 std::size_t columns);

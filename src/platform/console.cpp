@@ -43,6 +43,11 @@ void Console::error(std::string_view text) {
     }
 }
 
+void Console::error_rewind_rows(int rows) {
+    flush();
+    if (err_ != kNone) rewind_native(err_, rows);
+}
+
 bool Console::refill() {
     if (input_ended_ || in_ == kNone) {
         input_ended_ = true;

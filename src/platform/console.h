@@ -31,6 +31,16 @@ public:
     void error(std::string_view text);
     bool error_is_terminal() const { return err_ != kNone && is_terminal(err_); }
 
+    // The width in columns of the terminal that standard error shows on,
+    // asked anew each time (it may be resized at any moment); 0 when not
+    // known.
+    int error_columns() const { return err_ == kNone ? 0 : terminal_columns(err_); }
+
+    // Moves the cursor on standard error's terminal up by rows and to the
+    // start of that line, and erases from there to the end of the screen:
+    // for a line of our own that the terminal has rewrapped onto more rows.
+    void error_rewind_rows(int rows);
+
     // Set while a line of our own (progress) stands unfinished on standard
     // error, so that a message written by a signal or console event handler
     // starts on a line of its own.
@@ -65,7 +75,9 @@ private:
 
     // The platform's part.
     static bool is_terminal(int stream);
+    static int terminal_columns(int stream);  // 0 when not known
     static void write_native(int stream, std::string_view text);
+    static void rewind_native(int stream, int rows);
     static std::ptrdiff_t read_native(int stream, char* buffer, std::size_t size);  // 0 at end, -1 on failure
     void wait_terminal_key();  // on in_; flushes the prompt once the key will not be echoed
     // A line from the platform's line editor, when in_ and out_ are both

@@ -92,6 +92,25 @@ bool Console::is_terminal(int stream) {
     return GetConsoleMode(std_handle(stream), &mode) != 0;
 }
 
+int Console::terminal_columns(int stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(std_handle(stream), &info)) return 0;
+    return info.dwSize.X;  // the buffer's width, where its lines wrap
+}
+
+// Up by rows, to the start of the line, and blanks from there to the end
+// of the screen buffer, through the console's own calls.
+void Console::rewind_native(int stream, int rows) {
+    HANDLE out = std_handle(stream);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out, &info)) return;
+    COORD start = {0, static_cast<SHORT>(info.dwCursorPosition.Y > rows ? info.dwCursorPosition.Y - rows : 0)};
+    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y - start.Y);
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(out, L' ', cells, start, &written);
+    SetConsoleCursorPosition(out, start);
+}
+
 void Console::write_native(int stream, std::string_view text) { windows_system::write_standard(standard_id(stream), text); }
 
 std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) {
