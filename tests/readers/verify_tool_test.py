@@ -152,7 +152,7 @@ class VerifyWithGdal(unittest.TestCase):
             ((text_file,), 2, "not a MicroDem file"),
             ((short,), 2, "the grid ends early: 127 of 20 x 12 elevations"),
             (("--brunavel", missing, self.microdem), 2, f"no brunavel at {missing}"),
-            (("--reader", "vtk", self.microdem), 77, "fewer than 100 profiles (this grid has 20 columns)"),
+            (("--reader", "vtk", self.microdem), 3, "fewer than 100 profiles (this grid has 20 columns)"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):
