@@ -74,7 +74,10 @@ class Grid:
         """How many voids a column starts with; without a column, every column's."""
         voids = self.voids if column is None else self.voids[column:column + 1]
         elevations = ~voids
-        first = numpy.where(elevations.any(axis=1), elevations.argmax(axis=1), self.rows)
+        if not self.rows:
+            first = numpy.zeros(len(voids), dtype=int)
+        else:
+            first = numpy.where(elevations.any(axis=1), elevations.argmax(axis=1), self.rows)
         return first if column is None else int(first[0])
 
 
