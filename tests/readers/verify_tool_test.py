@@ -132,6 +132,11 @@ class VerifyWithGdal(unittest.TestCase):
         self.assertIn("elevations in place: 228 of 228", r.stdout)
         self.assertIn("voids read as nodata: 12 of 12", r.stdout)
 
+    def test_a_brunavel_named_by_a_relative_path_converts(self):
+        r = run("--brunavel", os.path.relpath(BRUNAVEL), self.microdem)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn(f"output  converted by {os.path.relpath(BRUNAVEL)}, {len(self.good)} bytes", r.stdout)
+
     def test_each_fault_is_reported(self):
         for what, make, expected in FAULTS:
             with self.subTest(what):
