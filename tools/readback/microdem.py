@@ -110,7 +110,7 @@ def read(path):
     if present < count:
         raise MicroDemError(f"{path}: the grid ends early: {present} of {columns} x {rows} elevations")
     values = numpy.frombuffer(data, dtype="<i2", count=count, offset=grid_start)
-    values = values.astype(numpy.int16).reshape(columns, rows)
+    values = values.astype(numpy.int16, copy=False).reshape(columns, rows)  # no copy where int16 is little-endian
     return Grid(columns=columns, rows=rows, origin_x=_uint24(body, 34), origin_y=_uint24(body, 38),
                 dx=body[12], dy=body[13], zone=body[51], datum=bytes(body[94:99]),
                 elevation_units=body[42], spacing_units=body[93], values=values)
