@@ -89,6 +89,13 @@ std::pair<long, long> pair_or_fail(std::string_view text, long low, long high, c
             integer_or_fail(text.substr(comma + 1), low, high, what)};
 }
 
+// The header's minimum and maximum: the grid's own (left 0 when it holds no elevation).
+void set_range(microdem::Header& header, const microdem::ElevationRange& range) {
+    if (range.empty) return;
+    header.min_elevation = range.min;
+    header.max_elevation = range.max;
+}
+
 // The multiple of spacing nearest to value.
 long nearest_multiple(long value, long spacing) { return std::lround(static_cast<double>(value) / static_cast<double>(spacing)) * spacing; }
 
@@ -164,11 +171,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The header's minimum and maximum are known only once the grid is
-    // written: the header goes first with zeros there, and again at the end.
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(header);
-    const std::size_t header_size = bytes.size();
+    // made. Into a file the header goes first with zeros there, and again
+    // at the end; into a pipe, which cannot go back, the grid is made twice.
     microdem::Terrain terrain(static_cast<int>(rows), terrain_options);
+    const bool seekable = std::fseek(out, 0, SEEK_SET) == 0;
     microdem::ElevationRange range;
+    std::vector<std::uint8_t> bytes;
+    if (!seekable) {
+        for (int column = 0; column < columns; ++column) {
+            terrain.append_column(bytes, column, range);
+            bytes.clear();
+        }
+        set_range(header, range);
+    }
+    bytes = microdem::header_bytes(header);
+    const std::size_t header_size = bytes.size();
     bool ok = true;
     for (int column = 0; column < columns && ok; ++column) {
         terrain.append_column(bytes, column, range);
@@ -178,9 +195,8 @@ int main(int argc, char** argv) {
         }
     }
     if (ok && !bytes.empty()) ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (ok && !range.empty) {
-        header.min_elevation = range.min;
-        header.max_elevation = range.max;
+    if (ok && seekable && !range.empty) {
+        set_range(header, range);
         bytes = microdem::header_bytes(header);
         ok = std::fseek(out, 0, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, header_size, out) == header_size;
     }
