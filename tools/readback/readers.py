@@ -198,7 +198,7 @@ def read_vtk(path, columns):
     if scalars is None:
         raise ReaderFailed("vtkDEMReader gave no elevations")
     # VTK's points go from the south-west, x fastest; turn them north-up.
-    values = vtk_to_numpy(scalars).reshape(height, width)[::-1].copy()  # our own, not VTK's memory
+    values = vtk_to_numpy(scalars).reshape(height, width)[::-1]  # a view that keeps VTK's array alive
     top = oy + (height - 1) * sy
     return Reading(reader=f"VTK {vtkVersion.GetVTKVersion()}, vtkDEMReader", width=width, height=height,
                    geotransform=(ox - sx / 2, sx, 0.0, top + sy / 2, 0.0, -sy), values=values,
