@@ -7,6 +7,7 @@ in one shape, for the comparison in compare.py.
 - VTK's vtkDEMReader (python3-vtk9), a parser of its own.
 """
 
+import importlib
 import json
 import os
 import re
@@ -14,8 +15,6 @@ import shutil
 import subprocess
 import tempfile
 from dataclasses import dataclass, field
-
-import numpy
 
 GDAL3JS_VERSION = "2.8.1"
 
@@ -48,7 +47,7 @@ class Reading:
     # GDAL's geotransform: x = g[0] + (column + 0.5) * g[1] + ..., for the
     # node of each pixel (the file's pixels are points).
     geotransform: tuple
-    values: numpy.ndarray  # height x width: values[row from the north, column from the west]
+    values: object  # a numpy array, height x width: values[row from the north, column from the west]
     nodata: object = None  # None: the reader has no nodata
     zone: object = None
     datum_name: object = None
@@ -73,6 +72,7 @@ def srs_from_wkt(wkt):
 
 
 def read_gdal(path):
+    import numpy
     try:
         from osgeo import gdal, osr
     except ImportError:
@@ -122,6 +122,7 @@ def gdal3js_installed(modules_dir):
 
 
 def read_gdal3js(path, modules_dir):
+    import numpy
     node = shutil.which("node")
     if node is None:
         raise ReaderMissing("node is missing: apt-get install nodejs npm")
@@ -207,6 +208,18 @@ def read_vtk(path, columns):
 
 
 READERS = ("gdal", "gdal3.js", "vtk")
+
+
+def preload(reader):
+    """Imports what the reader needs, if it is there: slow imports that can
+    run while the file to read is still being written."""
+    modules = {"gdal": ["numpy", "osgeo.gdal", "osgeo.osr"], "gdal3.js": ["numpy"],
+               "vtk": ["numpy", "vtkmodules.vtkIOImage", "vtkmodules.util.numpy_support"]}
+    for name in modules.get(reader, []):
+        try:
+            importlib.import_module(name)
+        except ImportError:
+            pass  # read() says what is missing
 
 
 def read(reader, path, columns, gdal3js_dir=None):
