@@ -279,7 +279,7 @@ TEST_F(Terminal, TabCompletesNamesAndAnswersCanBeEdited) {
     EXPECT_NE(s.find("\nsamples/terrain-120x100.dem\nnumber_columns is:  120\n"), std::string::npos) << s;
     pane.type("outx.dem");
     pane.keys("Left Left Left Left BSpace y Enter");
-    s = pane.wait_for("max_elevation is:  1900");
+    s = pane.wait_for("max_elevation is:  1635");
     EXPECT_NE(s.find("\nouty.dem\nelevation_divider is:  1\n"), std::string::npos) << s;
     pane.keys("Enter");
     s = pane.wait_for_end();

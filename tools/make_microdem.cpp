@@ -18,16 +18,23 @@
 
 namespace {
 
+constexpr std::size_t kWriteChunk = std::size_t{8} << 20;  // bytes gathered before each write
+
 void usage(std::FILE* to) {
     std::fputs(
         "usage: make-microdem [OPTIONS] COLUMNS ROWS FILE\n"
         "\n"
         "Writes a MicroDem DEM file of COLUMNS x ROWS elevations (0 to 32767 each):\n"
-        "a smooth synthetic terrain whose columns 3, 100, 197, ... (every 97th)\n"
-        "start with 5 voids, columns 7, 96, 185, ... (every 89th) end with 4, and\n"
-        "columns 11, 72, 133, ... (every 61st) have 3 in the middle of the column.\n"
-        "Elevations run from 800 to 8,700 m before any offset.\n"
-        "\n"
+        "a smooth synthetic terrain of 1,200 m, hills of up to 400 m either way, a\n"
+        "ramp rising 0.2 m a row north and 0.5 m a column east (starting again\n"
+        "every 1,000 columns) and 0 to 6 m of texture: 1,131 to 1,635 m on 120 x 100,\n"
+        "about 820 to 2,900 m on 4,000 x 4,000, never beyond 800 to 8,700 m, before\n"
+        "any offset. Columns 3, 100, 197, ... (every 97th) start with 5 voids,\n"
+        "columns 7, 96, 185, ... (every 89th) end with 4, and columns 11, 72,\n"
+        "133, ... (every 61st) have 3 in the middle of the column. The header's\n"
+        "minimum and maximum are the grid's own, voids left out (0 and 0 when it\n"
+        "holds none).\n"
+"\n"
         "  --origin X,Y       easting and northing of the south-west elevation, in\n"
         "                     metres, 0 to 16777215 each. Default: the multiples of\n"
         "                     the spacings nearest to (500000, 4000000), so that the\n"
@@ -80,6 +87,13 @@ std::pair<long, long> pair_or_fail(std::string_view text, long low, long high, c
     }
     return {integer_or_fail(text.substr(0, comma), low, high, what),
             integer_or_fail(text.substr(comma + 1), low, high, what)};
+}
+
+// The header's minimum and maximum: the grid's own (left 0 when it holds no elevation).
+void set_range(microdem::Header& header, const microdem::ElevationRange& range) {
+    if (range.empty) return;
+    header.min_elevation = range.min;
+    header.max_elevation = range.max;
 }
 
 // The multiple of spacing nearest to value.
@@ -142,8 +156,6 @@ int main(int argc, char** argv) {
     microdem::Header header;
     header.columns = static_cast<std::int16_t>(columns);
     header.rows = static_cast<std::int16_t>(rows);
-    header.max_elevation = static_cast<std::int16_t>(1900 + terrain_options.elevation_offset);
-    header.min_elevation = static_cast<std::int16_t>(700 + terrain_options.elevation_offset);
     header.x_spacing = static_cast<std::uint8_t>(dx);
     header.y_spacing = static_cast<std::uint8_t>(dy);
     header.basex = static_cast<std::uint32_t>(origin->first);
@@ -158,17 +170,36 @@ int main(int argc, char** argv) {
         std::perror(path.c_str());
         return 1;
     }
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(header);
+    // The header's minimum and maximum are known only once the grid is
+    // made. Into a file the header goes first with zeros there, and again
+    // at the end; into a pipe, which cannot go back, the grid is made twice.
     microdem::Terrain terrain(static_cast<int>(rows), terrain_options);
+    const bool seekable = std::fseek(out, 0, SEEK_SET) == 0;
+    microdem::ElevationRange range;
+    std::vector<std::uint8_t> bytes;
+    if (!seekable) {
+        for (int column = 0; column < columns; ++column) {
+            terrain.append_column(bytes, column, range);
+            bytes.clear();
+        }
+        set_range(header, range);
+    }
+    bytes = microdem::header_bytes(header);
+    const std::size_t header_size = bytes.size();
     bool ok = true;
     for (int column = 0; column < columns && ok; ++column) {
-        terrain.append_column(bytes, column);
-        if (bytes.size() >= (8u << 20) || column + 1 == columns) {
+        terrain.append_column(bytes, column, range);
+        if (bytes.size() >= kWriteChunk || column + 1 == columns) {
             ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
             bytes.clear();
         }
     }
     if (ok && !bytes.empty()) ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (ok && seekable && !range.empty) {
+        set_range(header, range);
+        bytes = microdem::header_bytes(header);
+        ok = std::fseek(out, 0, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, header_size, out) == header_size;
+    }
     if (std::fclose(out) != 0 || !ok) {
         std::perror(path.c_str());
         return 1;

@@ -49,6 +49,12 @@ void append_int16(std::vector<std::uint8_t>& bytes, std::int16_t value) {
     bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
 }
 
+void ElevationRange::add(std::int16_t value) {
+    if (empty || value < min) min = value;
+    if (empty || value > max) max = value;
+    empty = false;
+}
+
 std::vector<std::uint8_t> file_bytes(const Header& header, const std::vector<std::int16_t>& elevations) {
     std::vector<std::uint8_t> bytes = header_bytes(header);
     for (std::int16_t value : elevations) append_int16(bytes, value);
@@ -68,10 +74,10 @@ std::int16_t Terrain::value(int column, double east_west, int row) const {
     // Voids: every 97th column starts with a run of them, every 89th ends
     // with one, and every 61st has a hole in its middle.
     if (column % 97 == 3 && row < 5) return 32767;
-    if (column % 89 == 7 && row >= rows_ - 4) return -9999;
-    if (column % 61 == 11 && row >= rows_ / 2 && row < rows_ / 2 + 3) return row % 2 == 0 ? 30001 : -9999;
+    if (column % 89 == 7 && row >= rows_ - 4) return kVoidMark;
+    if (column % 61 == 11 && row >= rows_ / 2 && row < rows_ / 2 + 3) return row % 2 == 0 ? 30001 : kVoidMark;
     for (int c : options_.void_columns) {
-        if (c == column) return row % 2 == 0 ? 32767 : -9999;
+        if (c == column) return row % 2 == 0 ? 32767 : kVoidMark;
     }
     double hills = 400.0 * east_west * north_south_[static_cast<std::size_t>(row)];
     double ramp = slope_[static_cast<std::size_t>(row)] * 0.25 + 0.5 * (column % 1000);
@@ -82,6 +88,15 @@ std::int16_t Terrain::value(int column, double east_west, int row) const {
 void Terrain::append_column(std::vector<std::uint8_t>& bytes, int column) const {
     double east_west = std::sin(column / 37.0);
     for (int row = 0; row < rows_; ++row) append_int16(bytes, value(column, east_west, row));
+}
+
+void Terrain::append_column(std::vector<std::uint8_t>& bytes, int column, ElevationRange& range) const {
+    double east_west = std::sin(column / 37.0);
+    for (int row = 0; row < rows_; ++row) {
+        std::int16_t v = value(column, east_west, row);
+        append_int16(bytes, v);
+        if (!is_void(v)) range.add(v);
+    }
 }
 
 }  // namespace microdem

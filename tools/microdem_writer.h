@@ -35,6 +35,19 @@ std::vector<std::uint8_t> header_bytes(const Header& header);
 
 void append_int16(std::vector<std::uint8_t>& bytes, std::int16_t value);
 
+// MicroDem marks a void by a value above 30000 or by -9999.
+constexpr std::int16_t kVoidAbove = 30000;
+constexpr std::int16_t kVoidMark = -9999;
+constexpr bool is_void(std::int16_t value) { return value > kVoidAbove || value == kVoidMark; }
+
+// The lowest and highest elevation seen, voids left out.
+struct ElevationRange {
+    std::int16_t min = 0;
+    std::int16_t max = 0;
+    bool empty = true;  // no elevation seen yet
+    void add(std::int16_t value);
+};
+
 // A whole file: elevations column after column, columns × rows of them.
 std::vector<std::uint8_t> file_bytes(const Header& header, const std::vector<std::int16_t>& elevations);
 
@@ -45,13 +58,17 @@ struct TerrainOptions {
 };
 
 // A smooth synthetic terrain with a few voids (values above 30000 and
-// -9999) at the start, in the middle and at the end of some columns.
-// Before the offset, elevations lie between 800 and 8,700.
+// -9999) at the start, in the middle and at the end of some columns:
+// 1,200 m, hills of up to 400 m either way, a ramp of 0.2 m a row north
+// and 0.5 m a column east (starting again every 1,000 columns), and 0 to
+// 6 m of texture. Before the offset, elevations lie between 800 and 8,700.
 class Terrain {
 public:
     explicit Terrain(int rows, TerrainOptions options = {});
     std::int16_t at(int column, int row) const;
     void append_column(std::vector<std::uint8_t>& bytes, int column) const;
+    // The same, and each elevation (not the voids) added to range.
+    void append_column(std::vector<std::uint8_t>& bytes, int column, ElevationRange& range) const;
 
 private:
     std::int16_t value(int column, double east_west, int row) const;

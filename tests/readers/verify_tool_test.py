@@ -21,6 +21,10 @@ BRUNAVEL = MAKE_MICRODEM = None
 # column 7 ends with 4, column 11 has 3 in its middle (rows 6 to 8). Every
 # profile fits in one 1024-byte block, profile k in record k + 1.
 COLUMNS, ROWS, SPACING = 20, 12, 30
+# --png: a grid this small is drawn 24 x 24 pixels an elevation; voids and
+# misplaced elevations in these colours.
+PNG_SCALE = 24
+BLUE, RED = (40, 110, 200), (255, 0, 0)
 
 
 def field(record, first, width):
@@ -128,6 +132,11 @@ class VerifyWithGdal(unittest.TestCase):
         self.assertIn("elevations in place: 228 of 228", r.stdout)
         self.assertIn("voids read as nodata: 12 of 12", r.stdout)
 
+    def test_a_brunavel_named_by_a_relative_path_converts(self):
+        r = run("--brunavel", os.path.relpath(BRUNAVEL), self.microdem)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn(f"output  converted by {os.path.relpath(BRUNAVEL)}, {len(self.good)} bytes", r.stdout)
+
     def test_each_fault_is_reported(self):
         for what, make, expected in FAULTS:
             with self.subTest(what):
@@ -138,6 +147,69 @@ class VerifyWithGdal(unittest.TestCase):
                 self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
                 self.assertIn(expected, r.stdout)
                 self.assertIn("FAILED", r.stdout.splitlines()[-1])
+
+    def read_png(self, path):
+        """The picture as rows x columns x 3 colours."""
+        from osgeo import gdal
+        import numpy
+        ds = gdal.Open(path)
+        self.assertIsNotNone(ds, path)
+        self.assertEqual(ds.GetDriver().ShortName, "PNG")
+        return numpy.dstack([ds.GetRasterBand(b + 1).ReadAsArray() for b in range(ds.RasterCount)])
+
+    def test_png_shows_the_grid_its_voids_and_a_misplaced_elevation(self):
+        import numpy
+        faulty = bytearray(self.good)
+        change_elevation(faulty)  # column 0, row 0: the south-west corner
+        cases = [("good", self.good, 0), ("one elevation off", bytes(faulty), 1)]
+        for what, data, status in cases:
+            with self.subTest(what):
+                png = os.path.join(self.dir.name, f"{what}.png")
+                r = run("--png", png, self.microdem, self.write("picture.dem", data))
+                self.assertEqual(r.returncode, status, r.stdout + r.stderr)
+                # 20 x 12 elevations, each 24 x 24 pixels (480 pixels across).
+                scale = PNG_SCALE
+                self.assertIn(f"picture {png}: {COLUMNS * scale} x {ROWS * scale} pixels, "
+                              f"{scale} x {scale} pixels an elevation, a pixel 1.25 x 1.25 m", r.stdout)
+                self.assertTrue(r.stdout.splitlines()[-1].startswith("result: "))
+                image = self.read_png(png)
+                self.assertEqual(image.shape, (ROWS * scale, COLUMNS * scale, 3))
+
+                def colour(column, row):
+                    """The pixels of an elevation (row from the south): all one colour, which."""
+                    top = (ROWS - 1 - row) * scale
+                    block = image[top:top + scale, column * scale:(column + 1) * scale].reshape(-1, 3)
+                    self.assertTrue((block == block[0]).all(), (column, row))
+                    return tuple(int(v) for v in block[0])
+
+                red = (image == RED).all(axis=2)
+                blue = (image == BLUE).all(axis=2)
+                # Voids: column 3 starts with 5, column 7 ends with 4, column 11 has 3 in its middle.
+                voids = [(3, r) for r in range(5)] + [(7, r) for r in range(8, 12)] + [(11, r) for r in range(6, 9)]
+                for column, row in voids:
+                    self.assertEqual(colour(column, row), BLUE, (column, row))
+                self.assertEqual(int(blue.sum()), len(voids) * scale * scale)
+                if status == 0:
+                    self.assertFalse(red.any())
+                    self.assertIn("misplaced elevations red (0 marked)", r.stdout)
+                else:
+                    self.assertEqual(colour(0, 0), RED)
+                    self.assertEqual(int(red.sum()), scale * scale)
+                    self.assertIn("misplaced elevations red (1 marked)", r.stdout)
+                # Elsewhere the relief is grey: shades with red, green and blue alike.
+                grey = ~red & ~blue
+                self.assertTrue((image[grey] == image[grey][:, :1]).all())
+                self.assertGreater(len(numpy.unique(image[grey][:, 0])), 10)
+
+    def test_png_of_a_large_grid_is_shrunk_and_its_scale_reported(self):
+        big = os.path.join(self.dir.name, "big.dem")
+        subprocess.run([MAKE_MICRODEM, "4100", "3", big], check=True)
+        png = os.path.join(self.dir.name, "big.png")
+        r = run("--brunavel", BRUNAVEL, "--png", png, big)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        # 4,100 columns, 3 elevations to a pixel: 1,367 x 1 pixels.
+        self.assertIn(f"picture {png}: 1367 x 1 pixels, a pixel 3 x 3 elevations, 90 x 90 m", r.stdout)
+        self.assertEqual(self.read_png(png).shape, (1, 1367, 3))
 
     def test_bad_arguments_and_inputs(self):
         text_file = self.write("notes.txt", b"elevations, not a grid\n")
@@ -152,7 +224,9 @@ class VerifyWithGdal(unittest.TestCase):
             ((text_file,), 2, "not a MicroDem file"),
             ((short,), 2, "the grid ends early: 127 of 20 x 12 elevations"),
             (("--brunavel", missing, self.microdem), 2, f"no brunavel at {missing}"),
-            (("--reader", "vtk", self.microdem), 77, "fewer than 100 profiles (this grid has 20 columns)"),
+            (("--reader", "vtk", self.microdem), 3, "fewer than 100 profiles (this grid has 20 columns)"),
+            (("--png", os.path.join(missing, "x.png"), self.microdem, self.write("good.dem", self.good)), 2,
+             f"--png: cannot write {os.path.join(missing, 'x.png')}"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):

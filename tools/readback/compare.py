@@ -9,10 +9,55 @@ falls on must hold nodata too.
 
 from dataclasses import dataclass, field
 
+import numpy
+
 from . import microdem
 
 USGS_NODATA = -32767
 TOLERANCE = 1e-6  # of a spacing
+COLUMN_SHIFT_SEARCH = 16  # rows either way that a moved column is looked for
+
+
+def _nearest_index(position, size):
+    """The nearest whole index of each position, and whether it lies in 0 to size - 1
+    (indices outside are given as 0)."""
+    with numpy.errstate(invalid="ignore"):
+        nearest = numpy.rint(position)
+        inside = numpy.isfinite(nearest) & (nearest >= 0) & (nearest < size)
+    return numpy.where(inside, nearest, 0).astype(numpy.intp), inside
+
+
+def _as_slice(index):
+    """A slice that picks what the index array picks when it steps by one
+    either way (a view, not a copy), else the index array itself."""
+    if len(index) < 2:
+        return slice(int(index[0]), int(index[0]) + 1) if len(index) else index
+    step = int(index[1] - index[0])
+    if step not in (1, -1) or not (numpy.diff(index) == step).all():
+        return index
+    stop = int(index[-1]) + step
+    return slice(int(index[0]), None if stop < 0 else stop, step)
+
+
+TRANSPOSE_TILE = 512  # a tile of this many rows and columns stays in the cache
+
+
+def _transposed(a):
+    """a.T as a new contiguous array, tile by tile (far faster than numpy's copy of a.T)."""
+    out = numpy.empty((a.shape[1], a.shape[0]), dtype=a.dtype)
+    for i in range(0, a.shape[0], TRANSPOSE_TILE):
+        for j in range(0, a.shape[1], TRANSPOSE_TILE):
+            out[j:j + TRANSPOSE_TILE, i:i + TRANSPOSE_TILE] = a[i:i + TRANSPOSE_TILE, j:j + TRANSPOSE_TILE].T
+    return out
+
+
+def _read_at(values, j_of, i_of):
+    """values[j_of[r], i_of[c]] for every input column c and row r, in the grid's layout."""
+    rows = _as_slice(j_of)
+    picked = values[rows] if isinstance(rows, slice) else values.take(rows, axis=0)
+    columns = _as_slice(i_of)
+    picked = picked[:, columns] if isinstance(columns, slice) else picked.take(columns, axis=1)
+    return _transposed(picked)
 
 
 def _number(v):
@@ -48,6 +93,8 @@ class Outcome:
     voids_as_nodata: int = 0
     stray: int = 0
     unchecked_columns: int = 0
+    # The reader's height x width: True where a misplaced elevation's node lies.
+    misplaced_cells: object = None
 
     @property
     def ok(self):
@@ -115,56 +162,77 @@ def compare(grid, reading, listed=10):
               f"the reader's nearest node to the origin {_point(x, y)} is {_point(*nearest)}: "
               f"the grid reads {_offset(east, north)} of its place")
 
+    # Whole arrays at a time, in the grid's layout: [column, row from the south].
+    # Each input column falls on one raster column, each input row on one raster row.
     values = reading.values
-    covered = bytearray(w * h)
+    voids = grid.voids
+    i_of, column_inside = _nearest_index(pixel(numpy.arange(grid.columns), 0)[0], w)
+    j_float = pixel(0, numpy.arange(grid.rows))[1]
+    j_of, row_inside = _nearest_index(j_float, h)
+    inside = True if column_inside.all() and row_inside.all() else column_inside[:, None] & row_inside[None, :]
+    if w and h:
+        found = _read_at(values, j_of, i_of)
+    else:
+        found = numpy.zeros(voids.shape, dtype=values.dtype)
+
+    out.voids = int(numpy.count_nonzero(voids))
+    out.elevations = voids.size - out.voids
+    skip = numpy.zeros(grid.columns, dtype=bool)
+    if not reading.places_profiles_by_y:
+        leading = grid.leading_voids()
+        skip = leading > 0
+        for c in numpy.flatnonzero(skip)[:listed]:
+            n = int(leading[c])
+            say(f"        column {c} starts with {n} void{'s' if n > 1 else ''}: not checked "
+                "(this reader places every profile from the grid's first row, whatever its starting y)")
+    out.unchecked_columns = int(numpy.count_nonzero(skip))
+    unchecked_elevations = int(numpy.count_nonzero(~voids[skip]))
+    # The nodes that are checked: those of columns not skipped, inside the raster.
+    checked = ~skip[:, None] & inside
+    every_node_checked = not skip.any() and inside is True
+
+    # Masks are built in place, one array at a time: these are the size of the grid.
+    if reading.reads_nodata and aligned and reading.nodata is not None:
+        hits = found == reading.nodata
+        hits &= voids
+        if not every_node_checked:
+            hits &= checked
+        out.voids_as_nodata = int(numpy.count_nonzero(hits))
+        del hits
+    if aligned:
+        in_place = found == grid.values
+        numpy.greater(in_place, voids, out=in_place)  # and not a void
+        if not every_node_checked:
+            in_place &= checked
+    else:
+        in_place = numpy.zeros(voids.shape, dtype=bool)
+    out.in_place = int(numpy.count_nonzero(in_place))
+    out.misplaced = out.elevations - unchecked_elevations - out.in_place
+    misplaced = per_column = numpy.zeros(0, dtype=int)
+    if out.misplaced:
+        misplaced = ~voids & ~skip[:, None]
+        misplaced &= ~in_place
+        per_column = numpy.count_nonzero(misplaced, axis=1)
+    shifted_columns = {int(c): int(per_column[c]) for c in numpy.flatnonzero(per_column)[:listed]}
     examples = []
-    shifted_columns = {}
-    unchecked_elevations = 0
-    for c in range(grid.columns):
-        leading = grid.leading_voids(c)
-        skip_column = not reading.places_profiles_by_y and leading > 0
-        if skip_column:
-            out.unchecked_columns += 1
-            if out.unchecked_columns <= listed:
-                say(f"        column {c} starts with {leading} void{'s' if leading > 1 else ''}: not checked "
-                    "(this reader places every profile from the grid's first row, whatever its starting y)")
-        i_f, _ = pixel(c, 0)
-        i = round(i_f)
-        for r in range(grid.rows):
-            v = grid.at(c, r)
-            void = microdem.is_void(v)
-            if not void:
-                out.elevations += 1
+    for c in numpy.flatnonzero(per_column):
+        if len(examples) >= listed:
+            break
+        for r in numpy.flatnonzero(misplaced[c])[:listed - len(examples)]:
+            x, y = grid.node(int(c), int(r))
+            there_found = _number(found[c, r].item())
+            if not (column_inside[c] and row_inside[r]):
+                there = "outside the raster"
+            elif aligned:
+                there = f"reads {there_found} there"
             else:
-                out.voids += 1
-            _, j_f = pixel(c, r)
-            j = round(j_f)
-            inside = 0 <= i < w and 0 <= j < h
-            if inside:
-                covered[j * w + i] = 1
-            if skip_column:
-                unchecked_elevations += not void
-                continue
-            found = values[j * w + i] if inside else None
-            if void:
-                if reading.reads_nodata and aligned and found == reading.nodata:
-                    out.voids_as_nodata += 1
-                continue
-            if aligned and found == v:
-                out.in_place += 1
-                continue
-            out.misplaced += 1
-            shifted_columns.setdefault(c, 0)
-            shifted_columns[c] += 1
-            if len(examples) < listed:
-                x, y = grid.node(c, r)
-                if not inside:
-                    there = "outside the raster"
-                elif aligned:
-                    there = f"reads {_number(found)} there"
-                else:
-                    there = f"the nearest node reads {_number(found)}"
-                examples.append(f"        column {c}, row {r} at {_point(x, y)}: {v}, {there}")
+                there = f"the nearest node reads {there_found}"
+            examples.append(f"        column {c}, row {r} at {_point(x, y)}: {grid.at(int(c), int(r))}, {there}")
+    if out.misplaced:
+        # Where the misplaced elevations' nodes lie in the raster, for a picture.
+        out.misplaced_cells = numpy.zeros((h, w), dtype=bool)
+        out.misplaced_cells[numpy.ix_(j_of[row_inside], i_of[column_inside])] = \
+            misplaced[numpy.ix_(column_inside, row_inside)].T
 
     say(f"elevations in place: {out.in_place} of {out.elevations - unchecked_elevations}"
         + (f" ({unchecked_elevations} more in columns not checked)" if unchecked_elevations else ""))
@@ -172,8 +240,8 @@ def compare(grid, reading, listed=10):
     out.lines.extend(examples)
     if out.misplaced > len(examples):
         say(f"        ... and {out.misplaced - len(examples)} more")
-    for c in list(shifted_columns)[:listed]:
-        shift = _column_shift(grid, reading, c, pixel)
+    for c in shifted_columns:
+        shift = _column_shift(grid, reading, c, i_of, column_inside, j_float)
         if shift:
             say(f"        column {c}: {shifted_columns[c]} misplaced; {shift}")
     if out.misplaced:
@@ -183,9 +251,15 @@ def compare(grid, reading, listed=10):
         say(f"voids read as nodata: {out.voids_as_nodata} of {out.voids}")
         if out.voids_as_nodata != out.voids:
             out.failures.append(_count(out.voids - out.voids_as_nodata, "void") + " not read as nodata")
-        for k in range(w * h):
-            if not covered[k] and values[k] != reading.nodata:
-                out.stray += 1
+        # The raster's nodes that some input node falls on: whole rows by whole columns.
+        covered_rows = numpy.zeros(h, dtype=bool)
+        covered_rows[j_of[row_inside]] = True
+        covered_columns = numpy.zeros(w, dtype=bool)
+        covered_columns[i_of[column_inside]] = True
+        if not (covered_rows.all() and covered_columns.all()):
+            stray = values != reading.nodata if reading.nodata is not None else numpy.ones((h, w), dtype=bool)
+            out.stray = int(numpy.count_nonzero(stray[~covered_rows])
+                            + numpy.count_nonzero(stray[:, ~covered_columns][covered_rows]))
         say(f"values where the input has no node: {out.stray}")
         if out.stray:
             out.failures.append(_count(out.stray, "value") + " where the input has no node")
@@ -196,22 +270,24 @@ def compare(grid, reading, listed=10):
     return out
 
 
-def _column_shift(grid, reading, c, pixel):
-    """Where a column's elevations are found instead, if the whole column moved."""
-    w, h = reading.width, reading.height
-    i = round(pixel(c, 0)[0])
-    if not 0 <= i < w:
+def _column_shift(grid, reading, c, i_of, column_inside, j_float):
+    """Where a column's elevations are found instead, if the whole column moved.
+    i_of, column_inside: each input column's raster column and whether it is in
+    the raster; j_float: each input row's raster row, before rounding."""
+    if not column_inside[c]:
         return "its raster column is outside the raster"
+    h = reading.height
+    column = grid.values[c]
+    elevations = ~microdem.is_void(column)
+    wanted = column[elevations]
+    rows_read = numpy.rint(j_float[elevations])
+    raster_column = reading.values[:, i_of[c]]
+    total = len(wanted)
     best = None
-    for shift in range(-16, 17):
-        hits = total = 0
-        for r in range(grid.rows):
-            v = grid.at(c, r)
-            if microdem.is_void(v):
-                continue
-            j = round(pixel(c, r)[1]) - shift
-            total += 1
-            hits += 0 <= j < h and reading.values[j * w + i] == v
+    for shift in range(-COLUMN_SHIFT_SEARCH, COLUMN_SHIFT_SEARCH + 1):
+        j = rows_read - shift
+        there = (j >= 0) & (j < h)
+        hits = int(numpy.count_nonzero(raster_column[j[there].astype(numpy.intp)] == wanted[there]))
         if total and hits * 2 > total and (best is None or hits > best[1]):
             best = (shift, hits, total)
     if best is None or best[0] == 0:

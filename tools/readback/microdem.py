@@ -16,9 +16,10 @@ column, each column from south to north. Values above 30000 and -9999 are
 voids.
 """
 
-import sys
-from array import array
 from dataclasses import dataclass
+from functools import cached_property
+
+import numpy
 
 SIGNATURE = 13
 HEADER_BODY = 133
@@ -31,7 +32,8 @@ class MicroDemError(Exception):
 
 
 def is_void(value):
-    return value > VOID_ABOVE or value == VOID_MARK
+    """For one value or, element by element, a whole array."""
+    return (value > VOID_ABOVE) | (value == VOID_MARK)
 
 
 @dataclass
@@ -46,10 +48,18 @@ class Grid:
     datum: bytes
     elevation_units: int
     spacing_units: int
-    values: array  # column after column, each from south to north
+    # columns x rows int16: values[column, row], each column from south to north
+    values: numpy.ndarray
 
     def at(self, column, row):
-        return self.values[column * self.rows + row]
+        return int(self.values[column, row])
+
+    @cached_property
+    def voids(self):
+        """Where the grid holds voids, in the shape of values."""
+        voids = self.values > VOID_ABOVE
+        voids |= self.values == VOID_MARK
+        return voids
 
     def node(self, column, row):
         """Easting and northing of an elevation."""
@@ -60,11 +70,15 @@ class Grid:
         """MicroDem marks a NAD 27 grid by a C in the fifth datum byte."""
         return self.datum[4:5] == b"C"
 
-    def leading_voids(self, column):
-        n = 0
-        while n < self.rows and is_void(self.at(column, n)):
-            n += 1
-        return n
+    def leading_voids(self, column=None):
+        """How many voids a column starts with; without a column, every column's."""
+        voids = self.voids if column is None else self.voids[column:column + 1]
+        elevations = ~voids
+        if not self.rows:
+            first = numpy.zeros(len(voids), dtype=int)
+        else:
+            first = numpy.where(elevations.any(axis=1), elevations.argmax(axis=1), self.rows)
+        return first if column is None else int(first[0])
 
 
 def _int16(body, at):
@@ -92,13 +106,11 @@ def read(path):
         raise MicroDemError(f"{path}: negative grid size {columns} x {rows}")
     grid_start = start + HEADER_BODY
     count = columns * rows
-    raw = data[grid_start:grid_start + 2 * count]
-    if len(raw) < 2 * count:
-        raise MicroDemError(f"{path}: the grid ends early: {len(raw) // 2} of {columns} x {rows} elevations")
-    values = array("h")
-    values.frombytes(raw)
-    if sys.byteorder != "little":
-        values.byteswap()
+    present = max(0, len(data) - grid_start) // 2
+    if present < count:
+        raise MicroDemError(f"{path}: the grid ends early: {present} of {columns} x {rows} elevations")
+    values = numpy.frombuffer(data, dtype="<i2", count=count, offset=grid_start)
+    values = values.astype(numpy.int16, copy=False).reshape(columns, rows)  # no copy where int16 is little-endian
     return Grid(columns=columns, rows=rows, origin_x=_uint24(body, 34), origin_y=_uint24(body, 38),
                 dx=body[12], dy=body[13], zone=body[51], datum=bytes(body[94:99]),
                 elevation_units=body[42], spacing_units=body[93], values=values)

@@ -7,13 +7,13 @@ in one shape, for the comparison in compare.py.
 - VTK's vtkDEMReader (python3-vtk9), a parser of its own.
 """
 
+import importlib
 import json
 import os
 import re
 import shutil
 import subprocess
 import tempfile
-from array import array
 from dataclasses import dataclass, field
 
 GDAL3JS_VERSION = "2.8.1"
@@ -28,7 +28,11 @@ DATUM_CODES = {
 
 
 class ReaderMissing(Exception):
-    """The reader is not installed, or cannot read this kind of file."""
+    """The reader is not installed."""
+
+
+class ReaderRefuses(Exception):
+    """The reader is installed but known not to read this file."""
 
 
 class ReaderFailed(Exception):
@@ -43,7 +47,7 @@ class Reading:
     # GDAL's geotransform: x = g[0] + (column + 0.5) * g[1] + ..., for the
     # node of each pixel (the file's pixels are points).
     geotransform: tuple
-    values: object  # indexable, row after row from the north, each from the west
+    values: object  # a numpy array, height x width: values[row from the north, column from the west]
     nodata: object = None  # None: the reader has no nodata
     zone: object = None
     datum_name: object = None
@@ -68,6 +72,7 @@ def srs_from_wkt(wkt):
 
 
 def read_gdal(path):
+    import numpy
     try:
         from osgeo import gdal, osr
     except ImportError:
@@ -86,13 +91,13 @@ def read_gdal(path):
             raise ReaderFailed("GDAL cannot open the file: " + "; ".join(messages))
         band = ds.GetRasterBand(1)
         width, height = ds.RasterXSize, ds.RasterYSize
-        if band.DataType == gdal.GDT_Int16:
-            raw, values = band.ReadRaster(0, 0, width, height, buf_type=gdal.GDT_Int16), array("h")
-        else:
-            raw, values = band.ReadRaster(0, 0, width, height, buf_type=gdal.GDT_Float64), array("d")
+        # A whole band at a time: int16 as GDAL holds it, else as reals.
+        dtype = numpy.int16 if band.DataType == gdal.GDT_Int16 else numpy.float64
+        buf_type = gdal.GDT_Int16 if dtype is numpy.int16 else gdal.GDT_Float64
+        raw = band.ReadRaster(0, 0, width, height, buf_type=buf_type)
         if raw is None:
             raise ReaderFailed("GDAL cannot read the band: " + "; ".join(messages))
-        values.frombytes(raw)
+        values = numpy.frombuffer(raw, dtype=dtype).reshape(height, width)
         wkt = ""
         if ds.GetProjection():
             wkt = osr.SpatialReference(wkt=ds.GetProjection()).ExportToWkt(["FORMAT=WKT2_2018"])
@@ -117,6 +122,7 @@ def gdal3js_installed(modules_dir):
 
 
 def read_gdal3js(path, modules_dir):
+    import numpy
     node = shutil.which("node")
     if node is None:
         raise ReaderMissing("node is missing: apt-get install nodejs npm")
@@ -137,15 +143,15 @@ def read_gdal3js(path, modules_dir):
         messages += [str(e) for e in info.get("errors", [])]
         if info.get("values") is None:
             raise ReaderFailed("gdal3.js cannot read the file: " + "; ".join(messages))
-        values = array("h" if info["values"] == "Int16" else "d")
-        with open(raw_path, "rb") as f:
-            values.frombytes(f.read())
-        if info.get("byteOrder") != 0:
-            values.byteswap()
+        # ENVI byte order 0 is little-endian, 1 big-endian.
+        order = "<" if info.get("byteOrder") == 0 else ">"
+        dtype = numpy.dtype(order + ("i2" if info["values"] == "Int16" else "f8"))
+        width, height = info["size"]
+        values = numpy.fromfile(raw_path, dtype=dtype).astype(dtype.newbyteorder("=")).reshape(height, width)
     zone, name, code = srs_from_wkt(info.get("wkt"))
     return Reading(reader=f"GDAL {info.get('gdalVersion', '3.8.4')} (gdal3.js {GDAL3JS_VERSION}), "
                           f"driver {info.get('driver')}",
-                   width=info["size"][0], height=info["size"][1], geotransform=tuple(info["geoTransform"]),
+                   width=width, height=height, geotransform=tuple(info["geoTransform"]),
                    values=values, nodata=info.get("noData"), zone=zone, datum_name=name, datum_code=code,
                    messages=messages)
 
@@ -169,10 +175,11 @@ def read_vtk(path, columns):
     try:
         from vtkmodules.vtkIOImage import vtkDEMReader
         from vtkmodules.vtkCommonCore import vtkOutputWindow, vtkStringOutputWindow, vtkVersion
+        from vtkmodules.util.numpy_support import vtk_to_numpy
     except ImportError:
         raise ReaderMissing("VTK's Python bindings are missing: apt-get install python3-vtk9")
     if columns < VTK_FEWEST_PROFILES:
-        raise ReaderMissing(f"vtkDEMReader divides by zero on files of fewer than {VTK_FEWEST_PROFILES} "
+        raise ReaderRefuses(f"vtkDEMReader divides by zero on files of fewer than {VTK_FEWEST_PROFILES} "
                             f"profiles (this grid has {columns} columns): not read")
     profiles = profiles_in(path)
     if profiles != columns:
@@ -192,10 +199,7 @@ def read_vtk(path, columns):
     if scalars is None:
         raise ReaderFailed("vtkDEMReader gave no elevations")
     # VTK's points go from the south-west, x fastest; turn them north-up.
-    south_up = [scalars.GetValue(i) for i in range(scalars.GetNumberOfTuples())]
-    values = []
-    for row in range(height - 1, -1, -1):
-        values.extend(south_up[row * width:(row + 1) * width])
+    values = vtk_to_numpy(scalars).reshape(height, width)[::-1]  # a view that keeps VTK's array alive
     top = oy + (height - 1) * sy
     return Reading(reader=f"VTK {vtkVersion.GetVTKVersion()}, vtkDEMReader", width=width, height=height,
                    geotransform=(ox - sx / 2, sx, 0.0, top + sy / 2, 0.0, -sy), values=values,
@@ -204,6 +208,18 @@ def read_vtk(path, columns):
 
 
 READERS = ("gdal", "gdal3.js", "vtk")
+
+
+def preload(reader):
+    """Imports what the reader needs, if it is there: slow imports that can
+    run while the file to read is still being written."""
+    modules = {"gdal": ["numpy", "osgeo.gdal", "osgeo.osr"], "gdal3.js": ["numpy"],
+               "vtk": ["numpy", "vtkmodules.vtkIOImage", "vtkmodules.util.numpy_support"]}
+    for name in modules.get(reader, []):
+        try:
+            importlib.import_module(name)
+        except ImportError:
+            pass  # read() says what is missing
 
 
 def read(reader, path, columns, gdal3js_dir=None):
