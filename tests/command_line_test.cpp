@@ -131,7 +131,7 @@ TEST(CommandLine, NoteComesBeforeTheBanner) {
 // The version has one source, the build's project version, in three parts;
 // the manual page's header names the same.
 TEST(CommandLine, ManualPageNamesTheVersionPrinted) {
-    std::ifstream page(std::string(BRUNAVEL_SOURCE_DIR) + "/doc/brunavel.1");
+    std::ifstream page(BRUNAVEL_MANUAL_PAGE);
     std::string first_line;
     ASSERT_TRUE(std::getline(page, first_line));
     EXPECT_NE(first_line.find("\"brunavel " + std::string(BRUNAVEL_VERSION) + "\""), std::string::npos)
