@@ -208,14 +208,40 @@ RunResult RunningBrunavel::finish() {
     return result;
 }
 
+namespace {
+
+// Runs of the Windows build under Wine in this test program, and those of
+// them that gave no output at all and were made again. Said at the end of
+// every test program that ran the Windows build, so that a rise shows in
+// the test logs.
+struct WineRunCount {
+    int runs = 0;
+    int empty = 0;
+    ~WineRunCount() {
+        if (runs == 0) return;
+        std::cerr << "note: " << runs << (runs == 1 ? " run" : " runs") << " of the Windows build under Wine; " << empty
+                  << " gave no output at all and " << (empty == 1 ? "was" : "were") << " made again\n";
+    }
+};
+WineRunCount wine_runs;
+
+}  // namespace
+
 RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunOptions& options) {
+    auto started = std::chrono::steady_clock::now();
     RunResult result = RunningBrunavel(dir, script, options).finish();
+    if (!runs_windows_build()) return result;
+    ++wine_runs.runs;
     // Now and then, a few times in thousands of runs and seconds late, a run
     // under Wine ends with nothing at all on either stream. Every run of the
-    // converter writes its banner at least, so such a run is Wine's doing,
-    // and is made once more.
-    if (runs_windows_build() && result.out.empty() && result.err.empty() && !result.timed_out) {
-        std::cerr << "note: Wine gave no output of the Windows build; running it again\n";
+    // converter writes its banner at least, so such a run is Wine's doing
+    // (it did not show in 1,000 runs of the sample conversion, one at a time
+    // or eight at once, under one wineserver), and is made once more.
+    if (result.out.empty() && result.err.empty() && !result.timed_out) {
+        ++wine_runs.empty;
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::cerr << "note: Wine gave no output of the Windows build (exit status " << result.exit_status << ", signal "
+                  << result.signal << ", after " << seconds << " s); running it again\n";
         result = RunningBrunavel(dir, script, options).finish();
     }
     return result;
