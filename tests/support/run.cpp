@@ -232,11 +232,13 @@ RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunO
     RunResult result = RunningBrunavel(dir, script, options).finish();
     if (!runs_windows_build()) return result;
     ++wine_runs.runs;
-    // Now and then, a few times in thousands of runs and seconds late, a run
-    // under Wine ends with nothing at all on either stream. Every run of the
-    // converter writes its banner at least, so such a run is Wine's doing
-    // (it did not show in 1,000 runs of the sample conversion, one at a time
-    // or eight at once, under one wineserver), and is made once more.
+    // About once in 3,000 runs, Wine fails before the program starts: it
+    // cannot map the shared user data page where the address space layout
+    // put something else ("err:virtual:virtual_alloc_first_teb wine: failed
+    // to map the shared user data: c0000018", hidden by WINEDEBUG=-all), and
+    // exits with status 1 at once, with nothing on either stream. Every run
+    // of the converter writes its banner at least, so such a run is made
+    // once more, and counted.
     if (result.out.empty() && result.err.empty() && !result.timed_out) {
         ++wine_runs.empty;
         auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
