@@ -184,27 +184,28 @@ RunResult run_in_process(const TempDir& dir, const std::string& script) {
     return r;
 }
 
-// Where the three-by-two file is cut: each cut at or in one part of its
-// layout, as the reader sees it.
+// The offsets in the three-by-two file at which the reader's view of it changes.
 struct Layout {
-    std::size_t star;    // the '*' that ends the text prefix
-    std::size_t header;  // the text prefix and header body
+    std::size_t star;    // the '*' that ends the text of the prefix
+    std::size_t prefix;  // the end of the prefix: the signature byte
+    std::size_t header;  // the end of the header body: the first elevation
     std::size_t whole;
 };
 
 // The cuts that the binary itself is run on: the others are left to the
 // converter in this process, which runs the same code.
 std::vector<std::size_t> boundary_cuts(const Layout& at) {
-    return {0,                      // an empty file
-            at.star / 2,            // inside the text prefix
-            at.star,                // just before the signature's '*'
-            at.star + 1,            // just after it
-            at.header - 40,         // inside the header body
-            at.header,              // at the first elevation
-            at.header + 1,          // half an elevation
-            at.whole - 3,           // inside the last column
-            at.whole - 1,           // one byte short
-            at.whole};              // the whole file
+    return {0,                          // an empty file
+            at.star / 2,                // inside the text of the prefix
+            at.star,                    // just before the '*'
+            at.star + 1,                // just after it
+            at.prefix,                  // at the signature
+            (at.prefix + at.header) / 2,  // inside the header body
+            at.header,                  // at the first elevation
+            at.header + 1,              // half an elevation
+            at.whole - 3,               // inside the last column
+            at.whole - 1,               // one byte short
+            at.whole};                  // the whole file
 }
 
 // The three-by-two file cut at every offset. Cut inside its header, it is
@@ -216,8 +217,8 @@ std::vector<std::size_t> boundary_cuts(const Layout& at) {
 // must give the same transcript, errors, status and output bytes.
 TEST(BadInput, FileCutAtEveryOffset) {
     const Bytes whole = fixtures::three_by_two();
-    const Layout at{microdem::Header{}.prefix.find('*'), microdem::Header{}.prefix.size() + microdem::kHeaderBodySize,
-                    whole.size()};
+    const std::string prefix = microdem::Header{}.prefix;
+    const Layout at{prefix.find('*'), prefix.size(), prefix.size() + microdem::kHeaderBodySize, whole.size()};
     ASSERT_EQ(whole.size(), at.header + 12);
     const std::vector<std::size_t> end_to_end = boundary_cuts(at);
 
