@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string_view>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +108,11 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (runner != nullptr) {
+            // Wine, started on a randomized address space, now and then finds
+            // its shared user data page taken and fails before the program
+            // starts (see run_brunavel); on a fixed layout it did not in
+            // 12,000 runs. A failure to set it only leaves the layout random.
+            personality(ADDR_NO_RANDOMIZE);
             execlp(runner, runner, binary, static_cast<char*>(nullptr));
         } else {
             execl(binary, "brunavel", static_cast<char*>(nullptr));
@@ -232,13 +238,14 @@ RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunO
     RunResult result = RunningBrunavel(dir, script, options).finish();
     if (!runs_windows_build()) return result;
     ++wine_runs.runs;
-    // About once in 3,000 runs, Wine fails before the program starts: it
-    // cannot map the shared user data page where the address space layout
-    // put something else ("err:virtual:virtual_alloc_first_teb wine: failed
-    // to map the shared user data: c0000018", hidden by WINEDEBUG=-all), and
-    // exits with status 1 at once, with nothing on either stream. Every run
-    // of the converter writes its banner at least, so such a run is made
-    // once more, and counted.
+    // Three times in 14,000 runs on a randomized address space, Wine failed
+    // before the program started: it could not map the shared user data page
+    // where the layout put something else ("err:virtual:virtual_alloc_first_teb
+    // wine: failed to map the shared user data: c0000018", hidden by
+    // WINEDEBUG=-all), and exited with status 1 at once, with nothing on
+    // either stream. The child's layout is fixed for that reason; should
+    // it still happen (every run of the converter writes its banner at
+    // least), the run is made once more, and counted.
     if (result.out.empty() && result.err.empty() && !result.timed_out) {
         ++wine_runs.empty;
         auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
