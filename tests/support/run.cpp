@@ -110,8 +110,8 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
         if (runner != nullptr) {
             // Wine, started on a randomized address space, now and then finds
             // its shared user data page taken and fails before the program
-            // starts (see run_brunavel); on a fixed layout it did not in
-            // 12,000 runs. A failure to set it only leaves the layout random.
+            // starts (see run_brunavel); on a fixed layout it did not once in
+            // 24,000 runs. A failure to set it only leaves the layout random.
             personality(ADDR_NO_RANDOMIZE);
             execlp(runner, runner, binary, static_cast<char*>(nullptr));
         } else {
@@ -238,7 +238,7 @@ RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunO
     RunResult result = RunningBrunavel(dir, script, options).finish();
     if (!runs_windows_build()) return result;
     ++wine_runs.runs;
-    // Three times in 14,000 runs on a randomized address space, Wine failed
+    // Three times in 26,800 runs on a randomized address space, Wine failed
     // before the program started: it could not map the shared user data page
     // where the layout put something else ("err:virtual:virtual_alloc_first_teb
     // wine: failed to map the shared user data: c0000018", hidden by
