@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "brunavel.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/transcript.h"
@@ -17,6 +20,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::RunResult;
 using testing_support::SameBytes;
 using testing_support::TempDir;
 using transcript::ends_early;
@@ -159,53 +163,126 @@ std::string reader_echo(const std::string& out) {
     return out.substr(from, out.find(transcript::output_question()) - from);
 }
 
+// The working directory moved to dir while it lives, and moved back after.
+class InDirectory {
+public:
+    explicit InDirectory(const TempDir& dir) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir.path());
+    }
+    ~InDirectory() { std::filesystem::current_path(before_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::filesystem::path before_;
+};
+
+// The whole run of the converter inside this process, in dir, on the
+// console script: what run_brunavel gives for the binary, without starting
+// one. The closing dialogue is the fixed text that a run on the process's
+// console ends with.
+RunResult run_in_process(const TempDir& dir, const std::string& script) {
+    InDirectory in(dir);
+    RunResult r;
+    brunavel c{brunavel::Detached{}, Console::scripted(script)};
+    c.Write_Banner();
+    c.ContainerFunction();
+    c.infile1.close();
+    if (c.outfile1.is_open() && !c.outfile1.close()) ADD_FAILURE() << "the output did not close: " << c.outfile1.write_error();
+    c.console.flush();
+    r.out = c.console.transcript();
+    if (c.run != brunavel::Run::console_ended) r.out += transcript::closing();
+    r.err = c.console.errors();
+    r.exit_status = c.exit_status;
+    return r;
+}
+
+// The offsets in the three-by-two file at which the reader's view of it changes.
+struct Layout {
+    std::size_t star;    // the '*' that ends the text of the prefix
+    std::size_t prefix;  // the end of the prefix: the signature byte
+    std::size_t header;  // the end of the header body: the first elevation
+    std::size_t whole;
+};
+
+// The cuts that the binary itself is run on: the others are left to the
+// converter in this process, which runs the same code.
+std::vector<std::size_t> boundary_cuts(const Layout& at) {
+    return {0,                          // an empty file
+            at.star / 2,                // inside the text of the prefix
+            at.star,                    // just before the '*'
+            at.star + 1,                // just after it
+            at.prefix,                  // at the signature
+            (at.prefix + at.header) / 2,  // inside the header body
+            at.header,                  // at the first elevation
+            at.header + 1,              // half an elevation
+            at.whole - 3,               // inside the last column
+            at.whole - 1,               // one byte short
+            at.whole};                  // the whole file
+}
+
 // The three-by-two file cut at every offset. Cut inside its header, it is
 // not converted: the echo shows the header as read, with 0xFF for what is
 // missing, and standard error says how much of the header the file holds.
 // Cut inside its grid, it converts exactly like the whole file with the
 // elevations it lacks in full set to voids, and says how many they are.
+// Every cut is converted in this process; at the boundary cuts the binary
+// must give the same transcript, errors, status and output bytes.
 TEST(BadInput, FileCutAtEveryOffset) {
     const Bytes whole = fixtures::three_by_two();
-    const std::size_t header = microdem::Header{}.prefix.size() + microdem::kHeaderBodySize;
-    const std::size_t star = microdem::Header{}.prefix.find('*');
-    ASSERT_EQ(whole.size(), header + 12);
+    const std::string prefix = microdem::Header{}.prefix;
+    const Layout at{prefix.find('*'), prefix.size(), prefix.size() + microdem::kHeaderBodySize, whole.size()};
+    ASSERT_EQ(whole.size(), at.header + 12);
+    const std::vector<std::size_t> end_to_end = boundary_cuts(at);
 
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         TempDir dir;
         dir.write("in.dem", Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
-        auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
-        ASSERT_FALSE(r.timed_out);
+        RunResult r = run_in_process(dir, "in.dem\nout.dem\n");
         EXPECT_EQ(r.exit_status, cut == whole.size() ? 0 : 1);
 
-        if (cut < header) {
+        if (cut < at.header) {
             Bytes padded = whole;
             std::fill(padded.begin() + static_cast<long>(cut), padded.end(), 0xFF);
             dir.write("padded.dem", padded);
-            auto p = testing_support::run_brunavel(dir, "padded.dem\npadded.out\n");
-            std::string echo = cut <= star ? all_ff_echo() : reader_echo(p.out);
+            RunResult p = run_in_process(dir, "padded.dem\npadded.out\n");
+            std::string echo = cut <= at.star ? all_ff_echo() : reader_echo(p.out);
             EXPECT_EQ(r.out, transcript::stopped_after_reading(echo));
             std::string held = std::to_string(cut);
-            EXPECT_EQ(r.err, cut == 0      ? stopped_in_header("is empty")
-                             : cut <= star ? not_microdem("in.dem", cut)
-                                           : stopped_in_header("ends inside its header: it holds " + held +
-                                                               " of the 145 bytes of its text prefix and header body"));
+            EXPECT_EQ(r.err, cut == 0         ? stopped_in_header("is empty")
+                             : cut <= at.star ? not_microdem("in.dem", cut)
+                                              : stopped_in_header("ends inside its header: it holds " + held +
+                                                                  " of the 145 bytes of its text prefix and header body"));
             EXPECT_FALSE(dir.exists("out.dem"));
-            continue;
+        } else {
+            // Elevations from the first that the file lacks in full on are voids.
+            std::size_t held = (cut - at.header) / 2;
+            Bytes voided = whole;
+            for (std::size_t k = held; k < 6; ++k) {
+                voided[at.header + 2 * k] = 0xF1;  // -9999
+                voided[at.header + 2 * k + 1] = 0xD8;
+            }
+            dir.write("voided.dem", voided);
+            RunResult v = run_in_process(dir, "voided.dem\nvoided.out\n");
+            ASSERT_EQ(v.exit_status, 0);
+            EXPECT_EQ(r.out, v.out);
+            EXPECT_TRUE(SameBytes(dir.read("voided.out"), dir.read("out.dem")));
+            EXPECT_EQ(r.err, cut == whole.size() ? "" : ends_early(whole.size() - cut, 6 - held));
         }
-        // Elevations from the first that the file lacks in full on are voids.
-        std::size_t held = (cut - header) / 2;
-        Bytes voided = whole;
-        for (std::size_t k = held; k < 6; ++k) {
-            voided[header + 2 * k] = 0xF1;  // -9999
-            voided[header + 2 * k + 1] = 0xD8;
+
+        if (std::find(end_to_end.begin(), end_to_end.end(), cut) == end_to_end.end()) continue;
+        TempDir binary_dir;
+        binary_dir.write("in.dem", dir.read("in.dem"));
+        RunResult b = testing_support::run_brunavel(binary_dir, "in.dem\nout.dem\n");
+        ASSERT_FALSE(b.timed_out);
+        EXPECT_EQ(b.exit_status, r.exit_status);
+        EXPECT_EQ(b.out, r.out);
+        EXPECT_EQ(b.err, r.err);
+        ASSERT_EQ(binary_dir.exists("out.dem"), dir.exists("out.dem"));
+        if (dir.exists("out.dem")) {
+            EXPECT_TRUE(SameBytes(dir.read("out.dem"), binary_dir.read("out.dem")));
         }
-        dir.write("voided.dem", voided);
-        auto v = testing_support::run_brunavel(dir, "voided.dem\nvoided.out\n");
-        ASSERT_EQ(v.exit_status, 0);
-        EXPECT_EQ(r.out, v.out);
-        EXPECT_TRUE(SameBytes(dir.read("voided.out"), dir.read("out.dem")));
-        EXPECT_EQ(r.err, cut == whole.size() ? "" : ends_early(whole.size() - cut, 6 - held));
     }
 }
 

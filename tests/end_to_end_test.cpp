@@ -182,6 +182,7 @@ TEST(EndToEnd, ExistingOutputFileIsEmptiedFirst) {
 }
 
 TEST(EndToEnd, NewOutputFileIsReadableAndWritableLessTheUmask) {
+    SKIP_ON_THE_WINDOWS_BUILD("the mode of a new file under the umask is POSIX's");
     for (mode_t mask : {mode_t{0}, mode_t{027}}) {
         TempDir dir;
         dir.write("in.dem", three_by_two());
@@ -273,6 +274,7 @@ TEST(EndToEnd, TruncatedGridGivesVoidsAndAWarning) {
 }
 
 TEST(EndToEnd, ReadErrorInTheHeaderConvertsNothing) {
+    SKIP_ON_THE_WINDOWS_BUILD("the read error comes from /proc/self/mem, a Linux file");
     TempDir dir;
     // Reading this process file at offset 0 fails with an I/O error.
     RunResult r = testing_support::run_brunavel(dir, "/proc/self/mem\nout.dem\n");
@@ -296,6 +298,7 @@ TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
 // The file the output went into is removed, also when the name given is a
 // link to it; the link is left.
 TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
+    SKIP_ON_THE_WINDOWS_BUILD("the file size limit is POSIX's (windows_test has a case of its own)");
     for (bool through_link : {false, true}) {
         SCOPED_TRACE(through_link ? "through a link" : "by its name");
         TempDir dir;
@@ -327,6 +330,7 @@ TEST(EndToEnd, MessagesFollowTheConsoleTextBeforeThem) {
 // An output written and closed in full is never removed, even when the
 // program is ended at the closing key wait.
 TEST(EndToEnd, SignalAtTheClosingWaitLeavesTheOutputWhole) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     dir.write("in.dem", three_by_two());
     testing_support::RunningBrunavel run(dir, "\nin.dem\nout.dem\n", testing_support::RunOptions().hold_input_open());
@@ -344,6 +348,7 @@ using testing_support::stopped_while_writing;
 using testing_support::write_large_grid;
 
 TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     write_large_grid(dir);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
@@ -360,6 +365,7 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
 // What the name names by the time of the signal is not the file that was
 // being written: it stays, and so does the moved output.
 TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     write_large_grid(dir);
     RunResult r;
@@ -376,6 +382,7 @@ TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
 
 // Started to ignore SIGHUP (nohup), it goes on ignoring it while writing.
 TEST(EndToEnd, IgnoredHangupStaysIgnoredWhileWriting) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     write_large_grid(dir);
     RunResult r;
@@ -390,6 +397,7 @@ TEST(EndToEnd, IgnoredHangupStaysIgnoredWhileWriting) {
 // Only a regular file is ever removed: a FIFO that the converter is
 // writing into when it is ended stays.
 TEST(EndToEnd, SignalWhileWritingLeavesAFifo) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX signals and FIFOs");
     TempDir dir;
     microdem::Header h = three_by_two_header();
     h.columns = 400;  // far more than a pipe holds

@@ -102,7 +102,9 @@ FAULTS = [
 
 
 def run(*args):
-    return subprocess.run([TOOL, *args], capture_output=True, text=True, timeout=120)
+    """The tool on args, converting with the build's brunavel unless args name another."""
+    converter = () if "--brunavel" in args else ("--brunavel", BRUNAVEL)
+    return subprocess.run([TOOL, *converter, *args], capture_output=True, text=True, timeout=120)
 
 
 class VerifyWithGdal(unittest.TestCase):

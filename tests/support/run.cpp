@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <string_view>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,11 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         if (runner != nullptr) {
+            // Wine, started on a randomized address space, now and then finds
+            // its shared user data page taken and fails before the program
+            // starts (see run_brunavel); on a fixed layout it did not once in
+            // 24,000 runs. A failure to set it only leaves the layout random.
+            personality(ADDR_NO_RANDOMIZE);
             execvp(runner, argv.data());
         } else {
             execv(binary, argv.data());
@@ -215,14 +221,43 @@ RunResult RunningBrunavel::finish() {
     return result;
 }
 
+namespace {
+
+// Runs of the Windows build under Wine in this test program, and those of
+// them that gave no output at all and were made again. Said at the end of
+// every test program that ran the Windows build, so that a rise shows in
+// the test logs.
+struct WineRunCount {
+    int runs = 0;
+    int empty = 0;
+    ~WineRunCount() {
+        if (runs == 0) return;
+        std::cerr << "note: " << runs << (runs == 1 ? " run" : " runs") << " of the Windows build under Wine; " << empty
+                  << " gave no output at all and " << (empty == 1 ? "was" : "were") << " made again\n";
+    }
+};
+WineRunCount wine_runs;
+
+}  // namespace
+
 RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunOptions& options) {
+    auto started = std::chrono::steady_clock::now();
     RunResult result = RunningBrunavel(dir, script, options).finish();
-    // Now and then, a few times in thousands of runs and seconds late, a run
-    // under Wine ends with nothing at all on either stream. Every run of the
-    // converter writes its banner at least, so such a run is Wine's doing,
-    // and is made once more.
-    if (runs_windows_build() && result.out.empty() && result.err.empty() && !result.timed_out) {
-        std::cerr << "note: Wine gave no output of the Windows build; running it again\n";
+    if (!runs_windows_build()) return result;
+    ++wine_runs.runs;
+    // Three times in 26,800 runs on a randomized address space, Wine failed
+    // before the program started: it could not map the shared user data page
+    // where the layout put something else ("err:virtual:virtual_alloc_first_teb
+    // wine: failed to map the shared user data: c0000018", hidden by
+    // WINEDEBUG=-all), and exited with status 1 at once, with nothing on
+    // either stream. The child's layout is fixed for that reason; should
+    // it still happen (every run of the converter writes its banner at
+    // least), the run is made once more, and counted.
+    if (result.out.empty() && result.err.empty() && !result.timed_out) {
+        ++wine_runs.empty;
+        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::cerr << "note: Wine gave no output of the Windows build (exit status " << result.exit_status << ", signal "
+                  << result.signal << ", after " << seconds << " s); running it again\n";
         result = RunningBrunavel(dir, script, options).finish();
     }
     return result;

@@ -82,6 +82,11 @@ struct RunResult {
 // POSIX system can give are left out.
 bool runs_windows_build();
 
+// At the top of a case that only a POSIX system can give: on the Windows
+// build it skips, and says why.
+#define SKIP_ON_THE_WINDOWS_BUILD(why) \
+    if (testing_support::runs_windows_build()) GTEST_SKIP() << "not for the Windows build: " << (why)
+
 // Runs the converter in dir with standard input read from a file that
 // holds script, as a shell pipeline or a redirection would give it.
 RunResult run_brunavel(const TempDir& dir, const std::string& script, const RunOptions& options = {});
