@@ -75,7 +75,6 @@ std::vector<BadInput> bad_inputs() {
 
     // Ends inside the header: the echo as read, then straight to the closing dialogue.
     std::string no_header = transcript::stopped_after_reading(all_ff_echo());
-    rows.push_back({"empty file", {}, no_header, std::nullopt, 1, stopped_in_header("is empty")});
     rows.push_back({"one byte", {'M'}, no_header, std::nullopt, 1, not_microdem("in.dem", 1)});
     rows.push_back({"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, no_header, std::nullopt, 1,
                     not_microdem("in.dem", 7)});

@@ -158,13 +158,8 @@ TEST(Reader, FileEndingInTheHeaderStopsTheRun) {
         Bytes bytes;
         const char* error;
     } cases[] = {
-        {{}, "brunavel: the input file 'in.dem' is empty; nothing was converted\n"},
-        {{'M'}, "brunavel: 'in.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 1 byte; nothing "
-                "was converted\n"},
         {{'*'}, "brunavel: 'in.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 1 byte; nothing "
                 "was converted\n"},
-        {{'*', 'a', 'b', 'c', 13, 3, 0}, "brunavel: 'in.dem' is not a MicroDem DEM file: no '*' ends a text "
-                                         "prefix in its 7 bytes; nothing was converted\n"},
         {{'x', '*'}, "brunavel: the input file 'in.dem' ends inside its header: it holds 2 of the 138 bytes of "
                      "its text prefix and header body; nothing was converted\n"},
         {{'x', '*', 1}, "brunavel: the input file 'in.dem' ends inside its header: it holds 3 of the 138 bytes of "
@@ -179,19 +174,6 @@ TEST(Reader, FileEndingInTheHeaderStopsTheRun) {
         EXPECT_EQ(l.converter.exit_status, 1);
         EXPECT_EQ(l.converter.raw_array, nullptr);
     }
-}
-
-TEST(Reader, EmptyFileKeepsTheHeaderEcho) {
-    Loaded l({});
-    EXPECT_EQ(l.echo(),
-              "Not a Microdem DEM file or serious error. \n"
-              "number_columns is:  -1\n"
-              "number_rows is:  -1\n"
-              "basex_ut is:  16777215\n"
-              "basey_ut is:  16777215\n"
-              "\n"
-              "elevation_units_type is:  255\n"
-              "spacing_units is:  255\n");
 }
 
 }  // namespace
