@@ -7,6 +7,7 @@
 #include <string>
 
 #include "brunavel.h"
+#include "platform/phase_times.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void brunavel::allocate2(std::uint16_t** tempArray, std::int16_t rows, std::int1
 void brunavel::de_allocate2(std::uint16_t** tempArray, std::int16_t rows) { release_columns(tempArray, rows); }
 
 void brunavel::setup_array(std::int16_t columns, std::int16_t ints_per_column) {
+    phase_times::Scope timed(phase_times::Phase::grid);
     std::size_t entries = count_or_zero(columns);
     // Value-initialised, so that entries not reached by a failed allocate stay null.
     raw_array = new (std::nothrow) std::int16_t*[entries]();

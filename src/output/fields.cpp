@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/phase_times.h"
+
 namespace usgs {
 
 std::string integer_field(std::int32_t value) {
@@ -22,6 +24,7 @@ void put_integer(OutputFile& out, std::int32_t value) { out.write(integer_field(
 namespace {
 
 ElevationFields make_elevation_fields() {
+    phase_times::Scope timed(phase_times::Phase::table);
     ElevationFields table{};
     for (std::size_t i = 0; i < kInt16Values; ++i) {
         std::string field = integer_field(static_cast<std::int32_t>(i) - 32768);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/names.h"
+#include "platform/phase_times.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ bool OutputFile::close() {
     if (!is_open()) return !write_failed();
     drain();
     if (native_ != kNoFile) {
+        phase_times::Scope timed(phase_times::Phase::close);
         close_native();  // sets write_error_ when it fails
         native_ = kNoFile;
         disarm_interrupt_removal();
@@ -93,6 +95,7 @@ void OutputFile::drain() {
     std::size_t left = used_;
     written_ += used_;
     used_ = 0;
+    phase_times::Scope timed(phase_times::Phase::write_calls);
     while (left > 0 && !write_failed()) {
         std::ptrdiff_t n = write_native(p, left);
         if (n <= 0) break;  // write_error_ says why

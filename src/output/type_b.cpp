@@ -13,6 +13,7 @@
 
 #include "brunavel.h"
 #include "output/fields.h"
+#include "platform/phase_times.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ static_assert(kLaterBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kR
 
 void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float profile_x,
                                 float profile_y) {
+    phase_times::Scope timed(phase_times::Phase::profiles);
     std::int16_t* column = raw_array[profile_number - 1];
     std::size_t count = elevation_count > 0 ? static_cast<std::size_t>(elevation_count) : 0;
 
