@@ -26,7 +26,7 @@ bool InputFile::open(const std::string& name) {
     open_error_ = unopenable_name_reason(name);
     if (!open_error_.empty()) return false;
     if (!open_native(name)) return false;
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+    if (!buffer_) buffer_ = make_page_buffer<std::uint8_t>(kBlockSize);
     return true;
 }
 

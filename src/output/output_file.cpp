@@ -28,7 +28,7 @@ OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity&
     used_ = 0;
     written_ = 0;
     if (!buffer_) {
-        buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        buffer_ = make_page_buffer<char>(kBufferSize);
         capacity_ = kBufferSize;
     }
     return Opened::yes;
@@ -42,7 +42,7 @@ void OutputFile::open_memory() {
     written_ = 0;
     contents_.clear();
     if (!buffer_) {
-        buffer_ = std::make_unique_for_overwrite<char[]>(kMemoryBufferSize);
+        buffer_ = make_page_buffer<char>(kMemoryBufferSize);
         capacity_ = kMemoryBufferSize;
     }
 }
@@ -80,7 +80,7 @@ void OutputFile::make_room(std::size_t n) {
     drain();
     if (capacity_ < n) {
         capacity_ = std::max(n, 2 * capacity_);
-        buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        buffer_ = make_page_buffer<char>(capacity_);
     }
 }
 
