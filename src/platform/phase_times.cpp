@@ -8,7 +8,7 @@ namespace phase_times {
 
 namespace {
 
-constexpr const char* kNames[] = {"table", "grid", "read", "read-calls", "profiles", "write-calls", "close"};
+constexpr const char* kNames[] = {"grid", "read", "read-calls", "profiles", "write-calls", "close"};
 constexpr std::size_t kPhases = std::size(kNames);
 
 // Printed when static objects are destroyed, after main has returned.

@@ -3,7 +3,7 @@
 // Where a run's time goes, for the benchmarks: a build configured with
 // -DBRUNAVEL_PHASE_TIMES=ON sums the time spent in each phase below and
 // prints one line on standard error as the program ends:
-//   phase-times table=<ms> grid=<ms> read=<ms> read-calls=<ms> profiles=<ms> write-calls=<ms> close=<ms>
+//   phase-times grid=<ms> read=<ms> read-calls=<ms> profiles=<ms> write-calls=<ms> close=<ms>
 // read-calls is within read, write-calls mostly within profiles. In every
 // other build a Scope is empty and costs nothing.
 
@@ -14,7 +14,6 @@
 namespace phase_times {
 
 enum class Phase {
-    table,        // building the integer-field table at start-up
     grid,         // making the grid
     read,         // filling the grid from the input
     read_calls,   // the input's read system calls
