@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "output/fields.h"
 #include "support/run.h"
@@ -78,15 +79,19 @@ TEST(OutputFile, FileWrittenThroughManyFullBuffersHoldsEveryByteInOrder) {
     testing_support::TempDir dir;
     OutputFile out;
     ASSERT_EQ(out.open((dir / "out").string()), OutputFile::Opened::yes);
-    std::string expected;
+    // Pieces cut from a pattern at shifting offsets, so that no two
+    // buffers hold the same bytes.
+    constexpr std::size_t kLargest = 5u << 20;  // more than the whole buffer at once
+    std::string pattern(kLargest + 1000, '\0');
     std::uint32_t state = 7;
+    for (char& c : pattern) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::string expected;
     for (std::size_t piece = 1; expected.size() < (24u << 20); piece = piece * 3 % 1000003 + 1) {
-        if (expected.size() > (20u << 20)) piece = (5u << 20);  // more than the whole buffer at once
-        std::string bytes(piece, '\0');
-        for (char& c : bytes) {
-            state = state * 1664525u + 1013904223u;
-            c = static_cast<char>(state >> 24);
-        }
+        if (expected.size() > (20u << 20)) piece = kLargest;
+        std::string_view bytes(pattern.data() + expected.size() % 1000, piece);
         out.write(bytes);
         expected += bytes;
         ASSERT_EQ(out.bytes_written(), expected.size());
