@@ -17,8 +17,9 @@
 #include "platform/phase_times.h"
 
 // Where the compiler can build the loops for x86-64-v3 beside the
-// portable ones and the processor can be asked for its level.
-#if defined(__x86_64__) && defined(__GNUC__)
+// portable ones and the processor can be asked for its level (GCC; clang
+// builds, for fuzzing, take the portable loops).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define BRUNAVEL_X86_64_V3 1
 #define BRUNAVEL_FOR_X86_64_V3 __attribute__((target("arch=x86-64-v3")))
 #else
