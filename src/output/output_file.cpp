@@ -121,7 +121,6 @@ void OutputFile::make_room(std::size_t n) {
 }
 
 bool OutputFile::start_writer() {
-    if (!writer_thread_wanted()) return false;
     auto w = std::make_unique<Writer>();
     w->buffer = make_page_buffer<char>(capacity_);
     w->capacity = capacity_;

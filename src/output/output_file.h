@@ -99,7 +99,6 @@ private:
     bool close_native();
     bool remove_native();
     static void quiet_writer_thread();  // keeps the interrupt signals off the writer thread
-    static bool writer_thread_wanted();
     void arm_interrupt_removal();
     void disarm_interrupt_removal();
 

@@ -12,10 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-
 #include "output/output_file.h"
 #include "platform/console.h"
 #include "platform/posix_system.h"
@@ -122,17 +118,6 @@ bool OutputFile::close_native() {
     if (::close(static_cast<int>(native_)) == 0) return true;
     if (!write_failed()) write_error_ = std::strerror(errno);
     return false;
-}
-
-bool OutputFile::writer_thread_wanted() {
-#ifdef RUNNING_ON_VALGRIND
-    // valgrind reports the thread-local storage of a thread still running
-    // when a signal ends the program as possibly lost, on the program's
-    // standard error: under it every buffer is written on the main thread.
-    return !RUNNING_ON_VALGRIND;
-#else
-    return true;
-#endif
 }
 
 void OutputFile::quiet_writer_thread() {

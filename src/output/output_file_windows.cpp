@@ -127,8 +127,6 @@ bool OutputFile::close_native() {
     return false;
 }
 
-bool OutputFile::writer_thread_wanted() { return true; }
-
 // Console events come on a thread of their own: nothing to keep away.
 void OutputFile::quiet_writer_thread() {}
 
