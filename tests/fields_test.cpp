@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 #include "output/fields.h"
 #include "support/run.h"
@@ -79,19 +78,15 @@ TEST(OutputFile, FileWrittenThroughManyFullBuffersHoldsEveryByteInOrder) {
     testing_support::TempDir dir;
     OutputFile out;
     ASSERT_EQ(out.open((dir / "out").string()), OutputFile::Opened::yes);
-    // Pieces cut from a pattern at shifting offsets, so that no two
-    // buffers hold the same bytes.
-    constexpr std::size_t kLargest = 5u << 20;  // more than the whole buffer at once
-    std::string pattern(kLargest + 1000, '\0');
-    std::uint32_t state = 7;
-    for (char& c : pattern) {
-        state = state * 1664525u + 1013904223u;
-        c = static_cast<char>(state >> 24);
-    }
     std::string expected;
+    std::uint32_t state = 7;
     for (std::size_t piece = 1; expected.size() < (24u << 20); piece = piece * 3 % 1000003 + 1) {
-        if (expected.size() > (20u << 20)) piece = kLargest;
-        std::string_view bytes(pattern.data() + expected.size() % 1000, piece);
+        if (expected.size() > (20u << 20)) piece = (5u << 20);  // more than the whole buffer at once
+        std::string bytes(piece, '\0');
+        for (char& c : bytes) {
+            state = state * 1664525u + 1013904223u;
+            c = static_cast<char>(state >> 24);
+        }
         out.write(bytes);
         expected += bytes;
         ASSERT_EQ(out.bytes_written(), expected.size());
