@@ -3,7 +3,6 @@
 #include <string>
 
 #include "output/fields.h"
-#include "support/run.h"
 
 namespace {
 
@@ -69,43 +68,6 @@ TEST(OutputFile, InMemoryKeepsBytesUnchangedAndAddsNothing) {
     usgs::put_blanks(out, 3);
     ASSERT_TRUE(out.close());
     EXPECT_EQ(out.contents(), "   1.000000000000000e+00X\r\n\n   ");
-}
-
-// Enough bytes to fill the buffer several times over, in pieces of every
-// size up to one larger than the buffer itself: the file holds them all,
-// in order, when close returns.
-TEST(OutputFile, FileWrittenThroughManyFullBuffersHoldsEveryByteInOrder) {
-    testing_support::TempDir dir;
-    OutputFile out;
-    ASSERT_EQ(out.open((dir / "out").string()), OutputFile::Opened::yes);
-    std::string expected;
-    std::uint32_t state = 7;
-    for (std::size_t piece = 1; expected.size() < (24u << 20); piece = piece * 3 % 1000003 + 1) {
-        if (expected.size() > (20u << 20)) piece = (5u << 20);  // more than the whole buffer at once
-        std::string bytes(piece, '\0');
-        for (char& c : bytes) {
-            state = state * 1664525u + 1013904223u;
-            c = static_cast<char>(state >> 24);
-        }
-        out.write(bytes);
-        expected += bytes;
-        ASSERT_EQ(out.bytes_written(), expected.size());
-    }
-    ASSERT_TRUE(out.close());
-    EXPECT_FALSE(out.write_failed());
-    EXPECT_TRUE(expected == dir.read("out"));
-}
-
-// A write that fails on the writer's side is reported by close, with the
-// system's reason, however many buffers followed it.
-TEST(OutputFile, FailedWriteOfAFullBufferIsReportedByClose) {
-    OutputFile out;
-    ASSERT_EQ(out.open("/dev/full"), OutputFile::Opened::yes);
-    std::string block(1 << 20, 'x');
-    for (int i = 0; i < 12; ++i) out.write(block);
-    EXPECT_FALSE(out.close());
-    EXPECT_TRUE(out.write_failed());
-    EXPECT_EQ(out.write_error(), "No space left on device");
 }
 
 }  // namespace

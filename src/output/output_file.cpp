@@ -1,11 +1,7 @@
 #include "output/output_file.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/names.h"
 #include "platform/phase_times.h"
@@ -17,18 +13,6 @@ constexpr std::size_t kMemoryBufferSize = 64 << 10;  // grows as needed
 
 }  // namespace
 
-// The second buffer and the thread that writes it. pending is the count
-// of its bytes still to be written, 0 when the thread waits for more.
-struct OutputFile::Writer {
-    std::mutex lock;
-    std::condition_variable changed;
-    PageBuffer<char> buffer;
-    std::size_t capacity = 0;
-    std::size_t pending = 0;
-    bool stopping = false;
-    std::thread thread;
-};
-
 OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile() { close(); }
@@ -36,7 +20,6 @@ OutputFile::~OutputFile() { close(); }
 OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity& not_this) {
     close();
     write_error_.clear();
-    failed_ = false;
     open_error_ = unopenable_name_reason(name);
     if (!open_error_.empty()) return Opened::no;
     Opened opened = open_native(name, not_this);
@@ -55,7 +38,6 @@ void OutputFile::open_memory() {
     close();
     in_memory_ = true;
     write_error_.clear();
-    failed_ = false;
     used_ = 0;
     written_ = 0;
     contents_.clear();
@@ -71,11 +53,10 @@ void OutputFile::remove_if_interrupted() {
 
 bool OutputFile::close() {
     if (!is_open()) return !write_failed();
-    finish_writer();
     drain();
     if (native_ != kNoFile) {
         phase_times::Scope timed(phase_times::Phase::close);
-        if (!close_native()) failed_ = true;  // write_error_ says why
+        close_native();  // sets write_error_ when it fails
         native_ = kNoFile;
         disarm_interrupt_removal();
     }
@@ -96,66 +77,11 @@ void OutputFile::write(std::string_view bytes) {
 }
 
 void OutputFile::make_room(std::size_t n) {
-    if (in_memory_ || (!writer_ && !start_writer())) {
-        drain();
-    } else {
-        // The full buffer goes to the writer once it has written the one
-        // before; its empty one comes back.
-        Writer& w = *writer_;
-        std::unique_lock<std::mutex> held(w.lock);
-        {
-            phase_times::Scope timed(phase_times::Phase::writer_wait);
-            w.changed.wait(held, [&] { return w.pending == 0; });
-        }
-        std::swap(buffer_, w.buffer);
-        std::swap(capacity_, w.capacity);
-        w.pending = used_;
-        written_ += used_;
-        used_ = 0;
-        w.changed.notify_all();
-    }
+    drain();
     if (capacity_ < n) {
         capacity_ = std::max(n, 2 * capacity_);
         buffer_ = make_page_buffer<char>(capacity_);
     }
-}
-
-bool OutputFile::start_writer() {
-    auto w = std::make_unique<Writer>();
-    w->buffer = make_page_buffer<char>(capacity_);
-    w->capacity = capacity_;
-    try {
-        w->thread = std::thread([this, writer = w.get()] { write_on_thread(*writer); });
-    } catch (const std::system_error&) {
-        return false;  // no thread to be had: every buffer is written here
-    }
-    writer_ = std::move(w);
-    return true;
-}
-
-void OutputFile::write_on_thread(Writer& w) {
-    quiet_writer_thread();
-    std::unique_lock<std::mutex> held(w.lock);
-    for (;;) {
-        w.changed.wait(held, [&] { return w.pending > 0 || w.stopping; });
-        if (w.pending == 0) return;  // stopping, with all written
-        held.unlock();
-        write_out(w.buffer.get(), w.pending);
-        held.lock();
-        w.pending = 0;
-        w.changed.notify_all();
-    }
-}
-
-void OutputFile::finish_writer() {
-    if (!writer_) return;
-    {
-        std::lock_guard<std::mutex> held(writer_->lock);
-        writer_->stopping = true;
-        writer_->changed.notify_all();
-    }
-    writer_->thread.join();  // after the last buffer handed over is written
-    writer_.reset();
 }
 
 void OutputFile::drain() {
@@ -165,21 +91,15 @@ void OutputFile::drain() {
         used_ = 0;
         return;
     }
-    std::size_t count = used_;
+    const char* p = buffer_.get();
+    std::size_t left = used_;
     written_ += used_;
     used_ = 0;
-    write_out(buffer_.get(), count);
-}
-
-void OutputFile::write_out(const char* bytes, std::size_t size) {
     phase_times::Scope timed(phase_times::Phase::write_calls);
-    while (size > 0 && !write_failed()) {
-        std::ptrdiff_t n = write_native(bytes, size);
-        if (n <= 0) {
-            failed_.store(true, std::memory_order_release);  // after write_error_ was set
-            break;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
+    while (left > 0 && !write_failed()) {
+        std::ptrdiff_t n = write_native(p, left);
+        if (n <= 0) break;  // write_error_ says why
+        p += n;
+        left -= static_cast<std::size_t>(n);
     }
 }

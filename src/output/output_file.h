@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,10 +14,6 @@
 // first failed write (a full disk, an I/O error) puts the file into its
 // failed state: nothing more is written, and close() reports it. Can also
 // collect the output in memory.
-//
-// A file's full buffers are written by a thread of its own while the next
-// one is filled, in the order they were filled and in the same write
-// calls as without it; the file is written in full when close() returns.
 //
 // The system calls live in one file for each platform (output_file_posix.cpp,
 // output_file_windows.cpp); the buffering is shared.
@@ -57,9 +52,8 @@ public:
 
     std::uint64_t bytes_written() const { return written_ + used_; }  // so far, buffered ones included
 
-    // A failed write may become known only a buffer later; close() knows.
-    bool write_failed() const { return failed_.load(std::memory_order_acquire); }
-    const std::string& write_error() const { return write_error_; }  // the system's reason, once failed
+    bool write_failed() const { return !write_error_.empty(); }
+    const std::string& write_error() const { return write_error_; }  // the system's reason, or empty
 
     // Room for n bytes at the write position, to be filled and then
     // committed; lets a record writer format straight into the buffer.
@@ -82,14 +76,8 @@ private:
     using Native = std::intptr_t;  // a file descriptor, or a HANDLE
     static constexpr Native kNoFile = -1;
 
-    struct Writer;
-
     void make_room(std::size_t n);
     void drain();
-    void write_out(const char* bytes, std::size_t size);  // on the writer thread, or here
-    bool start_writer();
-    void finish_writer();
-    void write_on_thread(Writer& w);  // the writer thread's loop
 
     // The platform's part. open_native sets native_, regular_ and identity_,
     // or open_error_; write_native returns the bytes written, or -1 with
@@ -98,7 +86,6 @@ private:
     std::ptrdiff_t write_native(const char* bytes, std::size_t size);
     bool close_native();
     bool remove_native();
-    static void quiet_writer_thread();  // keeps the interrupt signals off the writer thread
     void arm_interrupt_removal();
     void disarm_interrupt_removal();
 
@@ -109,12 +96,10 @@ private:
     std::string removal_path_;  // the file to remove, links resolved (POSIX)
     FileIdentity identity_;
     std::string open_error_;
-    std::string write_error_;  // set before failed_, never after
-    std::atomic<bool> failed_ = false;
+    std::string write_error_;
     PageBuffer<char> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;  // drained from the buffer
     std::string contents_;
-    std::unique_ptr<Writer> writer_;  // while a file is open, once a buffer is full
 };

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -118,14 +117,6 @@ bool OutputFile::close_native() {
     if (::close(static_cast<int>(native_)) == 0) return true;
     if (!write_failed()) write_error_ = std::strerror(errno);
     return false;
-}
-
-void OutputFile::quiet_writer_thread() {
-    // An interrupt is taken by the main thread, as without a writer.
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
-    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 }
 
 bool OutputFile::remove_native() {

@@ -127,9 +127,6 @@ bool OutputFile::close_native() {
     return false;
 }
 
-// Console events come on a thread of their own: nothing to keep away.
-void OutputFile::quiet_writer_thread() {}
-
 bool OutputFile::remove_native() { return remove_if_same(windows_system::wide(name_), identity_); }
 
 void OutputFile::arm_interrupt_removal() {

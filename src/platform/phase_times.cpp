@@ -8,7 +8,7 @@ namespace phase_times {
 
 namespace {
 
-constexpr const char* kNames[] = {"grid", "read", "read-calls", "profiles", "writer-wait", "write-calls", "close"};
+constexpr const char* kNames[] = {"grid", "read", "read-calls", "profiles", "write-calls", "close"};
 constexpr std::size_t kPhases = std::size(kNames);
 
 // Printed when static objects are destroyed, after main has returned.
@@ -31,7 +31,6 @@ Totals& totals() {
 
 }  // namespace
 
-// Each phase is timed on one thread at a time.
 void add(Phase phase, std::chrono::steady_clock::duration spent) {
     totals().spent[static_cast<std::size_t>(phase)] += spent;
 }

@@ -3,9 +3,8 @@
 // Where a run's time goes, for the benchmarks: a build configured with
 // -DBRUNAVEL_PHASE_TIMES=ON sums the time spent in each phase below and
 // prints one line on standard error as the program ends:
-//   phase-times grid=<ms> read=<ms> read-calls=<ms> profiles=<ms> writer-wait=<ms> write-calls=<ms> close=<ms>
-// read-calls is within read, writer-wait within profiles; write-calls
-// run beside the profiles, on a thread of their own. In every
+//   phase-times grid=<ms> read=<ms> read-calls=<ms> profiles=<ms> write-calls=<ms> close=<ms>
+// read-calls is within read, write-calls mostly within profiles. In every
 // other build a Scope is empty and costs nothing.
 
 #ifdef BRUNAVEL_PHASE_TIMES
@@ -18,9 +17,8 @@ enum class Phase {
     grid,         // making the grid
     read,         // filling the grid from the input
     read_calls,   // the input's read system calls
-    profiles,     // the Type B records, with the waits for the writer
-    writer_wait,  // the converter waiting for the output's writer thread
-    write_calls,  // the output's write system calls, on the writer thread
+    profiles,     // the Type B records, with the writes they cause
+    write_calls,  // the output's write system calls
     close,        // closing the output
 };
 
