@@ -10,13 +10,21 @@
 #include <vector>
 
 #include "brunavel.h"
+#include "output/profile_paths.h"
 #include "microdem_writer.h"
 
 namespace {
 
 constexpr std::int16_t kColumns = 97;  // one column in 97 starts with voids
 
+// range(0): rows; range(1): the loops' path (profile_paths::Path).
 void ProfileWriter(benchmark::State& state) {
+    auto path = static_cast<profile_paths::Path>(state.range(1));
+    if (!profile_paths::supported(path)) {
+        state.SkipWithError("this processor does not run the path");
+        return;
+    }
+    profile_paths::use(path);
     brunavel c{brunavel::Detached{}};
     auto rows = static_cast<std::int16_t>(state.range(0));
     c.number_columns = kColumns;
@@ -44,6 +52,7 @@ void ProfileWriter(benchmark::State& state) {
         column = static_cast<std::int16_t>(column % kColumns + 1);
     }
     c.outfile1.close();
+    profile_paths::use(profile_paths::best());
     state.SetBytesProcessed(static_cast<std::int64_t>(written));
     state.counters["elevations/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate);
@@ -51,6 +60,7 @@ void ProfileWriter(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ProfileWriter)->ArgName("rows")->Arg(1000)->Arg(10000)->Arg(32767);
+// Path 0 the portable loops, 1 those for x86-64-v3.
+BENCHMARK(ProfileWriter)->ArgNames({"rows", "path"})->ArgsProduct({{1000, 10000, 32767}, {0, 1}});
 
 BENCHMARK_MAIN();

@@ -4,7 +4,14 @@
 #include <vector>
 
 #include "brunavel.h"
+#include "output/profile_paths.h"
+#include "support/usgs_model.h"
 #include "support/usgs_compare.h"
+
+namespace profile_paths {
+// Names the path in test listings.
+void PrintTo(Path path, std::ostream* out) { *out << (path == Path::portable ? "portable" : "x86-64-v3"); }
+}  // namespace profile_paths
 
 namespace {
 
@@ -151,5 +158,71 @@ TEST(TypeB, ColumnIndexSelectsTheColumnAndIsWritten) {
     EXPECT_EQ(p.field(7, 12), "     3");
     EXPECT_EQ(p.places()[0], "    42");
 }
+
+// The loops are compiled for two processor levels; each path is run here
+// on its own, on columns of every length the vector loops treat apart
+// (their tails, the block ends) and of every kind of value, and its bytes
+// are compared with the model's. A path this processor lacks skips.
+class TypeBPath : public testing::TestWithParam<profile_paths::Path> {
+protected:
+    void SetUp() override {
+        if (!profile_paths::supported(GetParam())) GTEST_SKIP() << "this processor does not run the path";
+        profile_paths::use(GetParam());
+    }
+    void TearDown() override { profile_paths::use(profile_paths::best()); }
+};
+
+// Values of every kind: voids of both forms, the bounds of the minimum
+// and maximum rules, the extremes; now and then a run of voids.
+std::vector<std::int16_t> mixed_column(std::size_t count, std::uint32_t seed) {
+    const std::int16_t kinds[] = {-9999, 30001, 32767, 30000, 8999, 9000, -32768, 0, -1};
+    std::vector<std::int16_t> values(count);
+    std::uint32_t state = seed;
+    for (std::int16_t& v : values) {
+        state = state * 1664525u + 1013904223u;  // a fixed sequence for each seed
+        std::uint32_t pick = state >> 16;
+        v = pick % 4 == 0 ? kinds[pick / 4 % std::size(kinds)] : static_cast<std::int16_t>(pick % 20000 - 5000);
+    }
+    return values;
+}
+
+// The profile the model expects of a column, from the rules stated apart.
+usgs_model::Profile expected_profile(const std::vector<std::int16_t>& column) {
+    auto is_void = [](int v) { return v > 30000 || v == -9999; };
+    std::size_t first = 0;
+    while (first < column.size() && is_void(column[first])) ++first;
+    std::size_t past_last = column.size();
+    while (past_last > first && is_void(column[past_last - 1])) --past_last;
+    usgs_model::Profile p{1, 100, first == past_last ? 200.0 : 200.0 + 30.0 * static_cast<double>(first), 32767, 0, {}};
+    for (std::int16_t v : column) {
+        if (is_void(v)) continue;
+        p.min = std::min<double>(p.min, v);
+        if (v < 9000) p.max = std::max<double>(p.max, v);
+    }
+    for (std::size_t j = first; j < past_last; ++j) p.values.push_back(is_void(column[j]) ? -32767 : column[j]);
+    return p;
+}
+
+TEST_P(TypeBPath, EveryLengthAndKindOfValueGivesTheModelsBytes) {
+    const std::size_t lengths[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 145, 146, 147, 316, 317, 1000, 10000, 32767};
+    std::uint32_t seed = 1;
+    for (std::size_t count : lengths) {
+        for (int variant = 0; variant < 3; ++variant, ++seed) {
+            std::vector<std::int16_t> column = mixed_column(count, seed);
+            if (variant == 1 && count > 2) column.front() = column.back() = -9999;  // voids at both ends
+            if (variant == 2) std::fill(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(count / 2), 30001);
+            SCOPED_TRACE("count " + std::to_string(count) + ", variant " + std::to_string(variant));
+            Profile p(column);
+            EXPECT_TRUE(testing_support::SameBytes(usgs_model::type_b(expected_profile(column)), p.bytes));
+            for (std::int16_t& v : column) v = v > 30000 ? -9999 : v;
+            EXPECT_EQ(p.grid, column);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, TypeBPath, testing::Values(profile_paths::Path::portable, profile_paths::Path::x86_64_v3),
+                         [](const testing::TestParamInfo<profile_paths::Path>& path) {
+                             return path.param == profile_paths::Path::portable ? "Portable" : "X86_64_v3";
+                         });
 
 }  // namespace

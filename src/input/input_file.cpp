@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/names.h"
+#include "platform/phase_times.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ bool InputFile::open(const std::string& name) {
     open_error_ = unopenable_name_reason(name);
     if (!open_error_.empty()) return false;
     if (!open_native(name)) return false;
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize);
+    if (!buffer_) buffer_ = make_page_buffer<std::uint8_t>(kBlockSize);
     return true;
 }
 
@@ -54,7 +55,11 @@ bool InputFile::refill() {
         at_end_ = true;
         return false;
     }
-    std::ptrdiff_t n = read_native(buffer_.get(), kBlockSize);
+    std::ptrdiff_t n = 0;
+    {
+        phase_times::Scope timed(phase_times::Phase::read_calls);
+        n = read_native(buffer_.get(), kBlockSize);
+    }
     if (n <= 0) {
         at_end_ = true;
         return false;
@@ -65,6 +70,7 @@ bool InputFile::refill() {
 }
 
 std::size_t InputFile::read_int16_le(std::int16_t* out, std::size_t count) {
+    phase_times::Scope timed(phase_times::Phase::read);
     std::size_t done = 0;
     std::uint64_t half_value = 0;  // 1 when the file ends inside a value
     while (done < count) {

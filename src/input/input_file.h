@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "platform/page_buffer.h"
 
 // A read-only binary input file, read in large blocks. Reading past its end
 // yields 0xFF for every missing byte and leaves the file at its end for
@@ -73,7 +74,7 @@ private:
     FileIdentity identity_;
     std::uint64_t bytes_read_ = 0;
     std::uint64_t missing_bytes_ = 0;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    PageBuffer<std::uint8_t> buffer_;
     const std::uint8_t* pos_ = nullptr;
     const std::uint8_t* end_ = nullptr;
 };

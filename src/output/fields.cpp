@@ -21,17 +21,30 @@ void put_integer(OutputFile& out, std::int32_t value) { out.write(integer_field(
 
 namespace {
 
-ElevationFields make_elevation_fields() {
+constexpr int kDecimalBase = 10;
+
+// The six columns of every value as integer_field writes them: digits
+// right-aligned, the minus sign before the first. Built by the compiler,
+// so the program starts with the table in its read-only data.
+constexpr ElevationFields make_elevation_fields() {
     ElevationFields table{};
     for (std::size_t i = 0; i < kInt16Values; ++i) {
-        std::string field = integer_field(static_cast<std::int32_t>(i) - 32768);
-        field.copy(table.data() + i * kIntegerWidth, kIntegerWidth);
+        int value = static_cast<int>(i) - static_cast<int>(kInt16Values / 2);
+        int magnitude = value < 0 ? -value : value;
+        std::size_t end = i * kIntegerWidth;
+        std::size_t at = end + kIntegerWidth;
+        do {
+            table[--at] = static_cast<char>('0' + magnitude % kDecimalBase);
+            magnitude /= kDecimalBase;
+        } while (magnitude > 0);
+        if (value < 0) table[--at] = '-';
+        while (at > end) table[--at] = ' ';
     }
     return table;
 }
 
 }  // namespace
 
-const ElevationFields kElevationFields = make_elevation_fields();
+constexpr ElevationFields kElevationFields = make_elevation_fields();
 
 }  // namespace usgs

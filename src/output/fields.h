@@ -63,7 +63,7 @@ inline void put_narrow_real(OutputFile& out, double value) { out.write(narrow_re
 
 // Every 16-bit value fills exactly six columns, so elevations are copied
 // from a cache of the integer fields of all 65,536 values, -32768 first,
-// filled from integer_field at start-up. Two spare bytes at its end let
+// made at compile time. Two spare bytes at its end let
 // every field be copied as one 8-byte word.
 constexpr std::size_t kInt16Values = 1 << 16;
 constexpr std::size_t kElevationSlack = 2;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/names.h"
+#include "platform/phase_times.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity&
     used_ = 0;
     written_ = 0;
     if (!buffer_) {
-        buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        buffer_ = make_page_buffer<char>(kBufferSize);
         capacity_ = kBufferSize;
     }
     return Opened::yes;
@@ -41,7 +42,7 @@ void OutputFile::open_memory() {
     written_ = 0;
     contents_.clear();
     if (!buffer_) {
-        buffer_ = std::make_unique_for_overwrite<char[]>(kMemoryBufferSize);
+        buffer_ = make_page_buffer<char>(kMemoryBufferSize);
         capacity_ = kMemoryBufferSize;
     }
 }
@@ -54,6 +55,7 @@ bool OutputFile::close() {
     if (!is_open()) return !write_failed();
     drain();
     if (native_ != kNoFile) {
+        phase_times::Scope timed(phase_times::Phase::close);
         close_native();  // sets write_error_ when it fails
         native_ = kNoFile;
         disarm_interrupt_removal();
@@ -78,7 +80,7 @@ void OutputFile::make_room(std::size_t n) {
     drain();
     if (capacity_ < n) {
         capacity_ = std::max(n, 2 * capacity_);
-        buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+        buffer_ = make_page_buffer<char>(capacity_);
     }
 }
 
@@ -93,6 +95,7 @@ void OutputFile::drain() {
     std::size_t left = used_;
     written_ += used_;
     used_ = 0;
+    phase_times::Scope timed(phase_times::Phase::write_calls);
     while (left > 0 && !write_failed()) {
         std::ptrdiff_t n = write_native(p, left);
         if (n <= 0) break;  // write_error_ says why

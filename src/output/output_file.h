@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/file_identity.h"
+#include "platform/page_buffer.h"
 
 // A binary output file behind one large buffer of our own. Bytes pass
 // unchanged; nothing is added, neither at a line break nor at close. The
@@ -96,7 +97,7 @@ private:
     FileIdentity identity_;
     std::string open_error_;
     std::string write_error_;
-    std::unique_ptr<char[]> buffer_;
+    PageBuffer<char> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
     std::uint64_t written_ = 0;  // drained from the buffer

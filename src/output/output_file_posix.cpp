@@ -82,7 +82,10 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
         return Opened::is_input;
     }
     regular_ = S_ISREG(st.st_mode);
-    if (regular_ && ftruncate(fd, 0) != 0) {
+    // Emptied only when it holds something: ext4 flushes a file on close
+    // that was cut to nothing and written again, which costs the close as
+    // much as the writes.
+    if (regular_ && st.st_size != 0 && ftruncate(fd, 0) != 0) {
         open_error_ = std::strerror(errno);
         ::close(fd);
         regular_ = false;

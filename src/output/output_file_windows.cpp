@@ -90,7 +90,10 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
     }
     // A file on disk; not a console, a pipe or a device such as NUL.
     regular_ = GetFileType(file) == FILE_TYPE_DISK;
-    if (regular_ && !SetEndOfFile(file)) {
+    // Emptied only when it holds something, as on POSIX systems: a file
+    // cut to nothing is flushed on close by some file systems.
+    LARGE_INTEGER size = {};
+    if (regular_ && (!GetFileSizeEx(file, &size) || size.QuadPart != 0) && !SetEndOfFile(file)) {
         open_error_ = windows_system::reason(GetLastError());
         CloseHandle(file);
         regular_ = false;

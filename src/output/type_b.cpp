@@ -13,6 +13,18 @@
 
 #include "brunavel.h"
 #include "output/fields.h"
+#include "output/profile_paths.h"
+#include "platform/phase_times.h"
+
+// Where the compiler can build the loops for x86-64-v3 beside the
+// portable ones and the processor can be asked for its level (GCC; clang
+// builds, for fuzzing, take the portable loops).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BRUNAVEL_X86_64_V3 1
+#define BRUNAVEL_FOR_X86_64_V3 __attribute__((target("arch=x86-64-v3")))
+#else
+#define BRUNAVEL_X86_64_V3 0
+#endif
 
 namespace {
 
@@ -28,35 +40,123 @@ constexpr std::size_t kHeaderColumns = 144;   // the nine fields of columns 1-14
 static_assert(kHeaderColumns + kFirstBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kRecordColumns);
 static_assert(kLaterBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kRecordColumns);
 
-}  // namespace
+// What a pass over a column finds: the elevations to write, from first to
+// before past_last, and their minimum and maximum.
+struct ColumnScan {
+    std::size_t first = 0;
+    std::size_t past_last = 0;
+    int min = kNoMinimum;
+    int max = 0;
+};
 
-void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float profile_x,
-                                float profile_y) {
-    std::int16_t* column = raw_array[profile_number - 1];
-    std::size_t count = elevation_count > 0 ? static_cast<std::size_t>(elevation_count) : 0;
-
+// The loops themselves, inlined into each compiled path.
+[[gnu::always_inline]] inline ColumnScan scan_column_body(std::int16_t* column, std::size_t count) {
     // Three passes, each simple enough to run on whole vectors. Voids above
     // the threshold become the grid's own void value, in place; the minimum
     // skips voids; the maximum is taken below its bound and never falls
     // below 0.
     for (std::size_t j = 0; j < count; ++j) {
-        column[j] = column[j] > kVoidThreshold ? kVoidElevation : column[j];
+        column[j] = column[j] > kVoidThreshold ? brunavel::kVoidElevation : column[j];
     }
+    ColumnScan scan;
     int min = kNoMinimum;
     for (std::size_t j = 0; j < count; ++j) {
         int value = column[j];
-        min = std::min(min, value == kVoidElevation ? kNoMinimum : value);
+        min = std::min(min, value == brunavel::kVoidElevation ? kNoMinimum : value);
     }
     int max = 0;
     for (std::size_t j = 0; j < count; ++j) {
         int value = column[j];
         max = std::max(max, value < kMaximumBound ? value : 0);
     }
-    std::size_t first = 0;
-    while (first < count && column[first] == kVoidElevation) ++first;
-    std::size_t past_last = count;
-    while (past_last > first && column[past_last - 1] == kVoidElevation) --past_last;
-    std::size_t written = past_last - first;
+    scan.min = min;
+    scan.max = max;
+    while (scan.first < count && column[scan.first] == brunavel::kVoidElevation) ++scan.first;
+    scan.past_last = count;
+    while (scan.past_last > scan.first && column[scan.past_last - 1] == brunavel::kVoidElevation) --scan.past_last;
+    return scan;
+}
+
+// The elevations from next on, in blocks from column 145 of the first
+// block to the end of the last; returns the end.
+[[gnu::always_inline]] inline char* format_blocks_body(char* p, const std::int16_t* next, std::size_t left) {
+    std::size_t places = kFirstBlockValues;
+    do {
+        std::size_t take = std::min(places, left);
+        for (const std::int16_t* end = next + take; next != end; ++next) {
+            p = usgs::format_elevation(p, *next == brunavel::kVoidElevation ? kUsgsVoid : *next);
+        }
+        p = usgs::fill_blanks(p, (places - take) * usgs::kIntegerWidth + kBlockFiller);
+        p = usgs::fill_record_end(p);
+        left -= take;
+        places = kLaterBlockValues;
+    } while (left > 0);
+    return p;
+}
+
+ColumnScan scan_column_portable(std::int16_t* column, std::size_t count) { return scan_column_body(column, count); }
+char* format_blocks_portable(char* p, const std::int16_t* next, std::size_t left) {
+    return format_blocks_body(p, next, left);
+}
+
+#if BRUNAVEL_X86_64_V3
+BRUNAVEL_FOR_X86_64_V3 ColumnScan scan_column_v3(std::int16_t* column, std::size_t count) {
+    return scan_column_body(column, count);
+}
+BRUNAVEL_FOR_X86_64_V3 char* format_blocks_v3(char* p, const std::int16_t* next, std::size_t left) {
+    return format_blocks_body(p, next, left);
+}
+#endif
+
+struct Loops {
+    ColumnScan (*scan_column)(std::int16_t*, std::size_t);
+    char* (*format_blocks)(char*, const std::int16_t*, std::size_t);
+};
+
+Loops loops_of(profile_paths::Path path) {
+#if BRUNAVEL_X86_64_V3
+    if (path == profile_paths::Path::x86_64_v3) return {scan_column_v3, format_blocks_v3};
+#else
+    (void)path;
+#endif
+    return {scan_column_portable, format_blocks_portable};
+}
+
+Loops& current_loops() {
+    static Loops loops = loops_of(profile_paths::best());
+    return loops;
+}
+
+}  // namespace
+
+namespace profile_paths {
+
+bool supported(Path path) {
+    if (path == Path::portable) return true;
+#if BRUNAVEL_X86_64_V3
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("x86-64-v3");
+#else
+    return false;
+#endif
+}
+
+Path best() { return supported(Path::x86_64_v3) ? Path::x86_64_v3 : Path::portable; }
+
+void use(Path path) { current_loops() = loops_of(path); }
+
+}  // namespace profile_paths
+
+void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float profile_x,
+                                float profile_y) {
+    phase_times::Scope timed(phase_times::Phase::profiles);
+    const Loops& loops = current_loops();
+    std::int16_t* column = raw_array[profile_number - 1];
+    std::size_t count = elevation_count > 0 ? static_cast<std::size_t>(elevation_count) : 0;
+
+    ColumnScan scan = loops.scan_column(column, count);
+    std::size_t first = scan.first;
+    std::size_t written = scan.past_last - first;
     // Each void left out at the start moves the first elevation north by one
     // spacing. The sum of the origin and whole spacings is exact in double
     // precision and rounded once.
@@ -71,8 +171,8 @@ void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevat
     usgs::put_wide_real(outfile1, profile_x);                         // 25-48 x of the first elevation
     usgs::put_wide_real(outfile1, first_y);                           // 49-72 y of the first elevation
     usgs::put_wide_real(outfile1, 0.0);                               // 73-96 elevation of the local datum
-    usgs::put_wide_real(outfile1, min);                               // 97-120 minimum
-    usgs::put_wide_real(outfile1, max);                               // 121-144 maximum
+    usgs::put_wide_real(outfile1, scan.min);                          // 97-120 minimum
+    usgs::put_wide_real(outfile1, scan.max);                          // 121-144 maximum
 
     // 145-1024 of the first block, then every later block.
     std::size_t later_blocks =
@@ -80,18 +180,6 @@ void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevat
     std::size_t size = (kFirstBlockValues + later_blocks * kLaterBlockValues) * usgs::kIntegerWidth +
                        (1 + later_blocks) * (kBlockFiller + usgs::kRecordEnd.size());
     char* p = outfile1.reserve(size + usgs::kElevationSlack);
-    const std::int16_t* next = column + first;
-    std::size_t left = written;
-    std::size_t places = kFirstBlockValues;
-    do {
-        std::size_t take = std::min(places, left);
-        for (const std::int16_t* end = next + take; next != end; ++next) {
-            p = usgs::format_elevation(p, *next == kVoidElevation ? kUsgsVoid : *next);
-        }
-        p = usgs::fill_blanks(p, (places - take) * usgs::kIntegerWidth + kBlockFiller);
-        p = usgs::fill_record_end(p);
-        left -= take;
-        places = kLaterBlockValues;
-    } while (left > 0);
+    loops.format_blocks(p, column + first, written);
     outfile1.commit(size);
 }
