@@ -331,17 +331,23 @@ TEST_F(Terminal, CtrlDOnAnEmptyAnswerEndsTheRun) {
     expect_terminal_restored(s);
 }
 
-// Output into a FIFO that is read slowly, so that writing takes over a
-// second: the progress line shows while it lasts and is gone afterwards.
-TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
+// big.dem, 2000 profiles of 2500 elevations (15 kB a profile: 30 MB of
+// output), and big.out, a FIFO that the test reads at its own pace.
+void write_big_grid_and_fifo(const TempDir& dir) {
     microdem::Header h;
     h.columns = 2000;
-    h.rows = 2500;  // 15 kB a profile: 30 MB of output
+    h.rows = 2500;
     std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
     microdem::Terrain terrain(h.rows);
     for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
     dir.write("big.dem", bytes);
     ASSERT_EQ(mkfifo((dir / "big.out").c_str(), 0600), 0);
+}
+
+// Output into a FIFO that is read slowly, so that writing takes over a
+// second: the progress line shows while it lasts and is gone afterwards.
+TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
+    write_big_grid_and_fifo(dir);
 
     Pane pane(dir);
     pane.answer("big.dem", "big.out");
@@ -385,14 +391,7 @@ std::vector<std::string> progress_rows(const std::string& screen) {
 // gone once a line is drawn after it, and at the end nothing is left of
 // any, on the screen or above it.
 TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
-    microdem::Header h;
-    h.columns = 2000;
-    h.rows = 2500;  // 15 kB a profile: 30 MB of output
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
-    microdem::Terrain terrain(h.rows);
-    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
-    dir.write("big.dem", bytes);
-    ASSERT_EQ(mkfifo((dir / "big.out").c_str(), 0600), 0);
+    write_big_grid_and_fifo(dir);
 
     Pane pane(dir, "", 50);
     pane.answer("big.dem", "big.out");
