@@ -1,12 +1,14 @@
 #include "driver/progress.h"
 
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 constexpr auto kQuietStart = std::chrono::milliseconds(500);
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr std::string_view kLabel = "writing profiles: ";
 
 std::string percent(std::int64_t done, std::int64_t all) {
     return std::to_string(all > 0 ? done * 100 / all : 100) + "%";
@@ -46,7 +48,9 @@ void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_wri
     if (now < next_draw_) return;
     next_draw_ = now + kRedrawInterval;
     double elapsed = std::chrono::duration<double>(now - start_).count();
-    double left = profiles_done > 0 ? elapsed * static_cast<double>(profiles_ - profiles_done) / static_cast<double>(profiles_done) : -1;
+    double left = profiles_done > 0
+                      ? elapsed * static_cast<double>(profiles_ - profiles_done) / static_cast<double>(profiles_done)
+                      : -1;
     int columns = console_.error_columns();
     std::string line = fitted_progress_line(profiles_done, profiles_, bytes_written, left, usable_columns(columns));
     std::size_t width = line.size();
@@ -73,7 +77,7 @@ void Progress::finish() {
 }
 
 std::string progress_line(std::int64_t done, std::int64_t all, std::uint64_t bytes, double seconds_left) {
-    std::string line = "writing profiles: " + counts(done, all) + ", " + std::to_string(bytes / 1000000) + " MB";
+    std::string line = std::string(kLabel) + counts(done, all) + ", " + std::to_string(bytes / 1000000) + " MB";
     if (seconds_left >= 0) line += ", about " + std::to_string(std::lround(std::ceil(seconds_left))) + " s left";
     return line;
 }
@@ -83,7 +87,7 @@ std::string fitted_progress_line(std::int64_t done, std::int64_t all, std::uint6
     const std::string forms[] = {
         progress_line(done, all, bytes, seconds_left),
         progress_line(done, all, bytes, -1),
-        "writing profiles: " + counts(done, all),
+        std::string(kLabel) + counts(done, all),
         counts(done, all),
         percent(done, all),
     };
