@@ -10,7 +10,7 @@
 #include <string>
 
 #include "brunavel.h"
-#include "input/grid_block.h"
+#include "platform/grid_block.h"
 #include "platform/phase_times.h"
 
 namespace {

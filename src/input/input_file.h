@@ -13,8 +13,8 @@
 // good; the missing bytes are counted so that a short file can be reported.
 // Can also read from bytes held in memory.
 //
-// The system calls live in one file for each platform (input_file_posix.cpp,
-// input_file_windows.cpp); this class and its block logic are shared.
+// The system calls live in one file for each platform (platform/input_file_posix.cpp,
+// platform/input_file_windows.cpp); this class and its block logic are shared.
 class InputFile {
 public:
     InputFile();

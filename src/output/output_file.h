@@ -15,8 +15,8 @@
 // failed state: nothing more is written, and close() reports it. Can also
 // collect the output in memory.
 //
-// The system calls live in one file for each platform (output_file_posix.cpp,
-// output_file_windows.cpp); the buffering is shared.
+// The system calls live in one file for each platform (platform/output_file_posix.cpp,
+// platform/output_file_windows.cpp); the buffering is shared.
 class OutputFile {
 public:
     OutputFile();

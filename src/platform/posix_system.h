@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 #include <sys/stat.h>
 
 #include "platform/file_identity.h"
@@ -20,6 +21,12 @@ auto retry_interrupted(Call call) {
     } while (result < 0 && errno == EINTR);
     return result;
 }
+
+// The next byte of the key press being read from the terminal fd, waited
+// for a moment only; -1 when none came in time.
+int next_byte_of_key(int fd);
+// The whole key press that began with first (console_keys::whole_key).
+std::string read_whole_key(int fd, unsigned char first);
 
 inline FileIdentity identity_of(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};

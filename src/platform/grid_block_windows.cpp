@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "input/grid_block.h"
+#include "platform/grid_block.h"
 
 namespace grid_block {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <sys/mman.h>
 
-#include "input/grid_block.h"
+#include "platform/grid_block.h"
 
 namespace {
 
