@@ -20,10 +20,12 @@ class brunavel {
 public:
     typedef unsigned char BYTE;
 
-    // Runs the conversion on the process's console. The exit status of the
-    // run (0, or 1 when something failed) is stored in exit_status_out when
-    // the converter is destroyed.
-    explicit brunavel(int& exit_status_out);
+    // Runs the whole conversion on the console, the process's own unless
+    // one is given (tests and the fuzzer give a scripted one). The exit
+    // status of the run (0, or 1 when something failed) is stored in
+    // exit_status when the converter is destroyed, after the closing
+    // dialogue.
+    explicit brunavel(int& exit_status, Console console = Console::standard());
 
     // A converter in its constructed state that runs nothing, with a
     // scripted console: for driving single steps from tests.

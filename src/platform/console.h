@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,9 +59,16 @@ public:
     void wait_key();
 
     // Scripted consoles keep what was written, standard output and standard
-    // error apart.
-    const std::string& transcript() const { return transcript_; }
-    const std::string& errors() const { return errors_; }
+    // error apart, in a record that may outlive the console: a test that
+    // hands the console to a converter reads it after the converter's
+    // closing dialogue.
+    struct Written {
+        std::string transcript;
+        std::string errors;
+    };
+    std::shared_ptr<const Written> written() const { return written_; }
+    const std::string& transcript() const { return written_->transcript; }
+    const std::string& errors() const { return written_->errors; }
 
 private:
     // The standard streams by number, or kNone for the script.
@@ -92,6 +100,5 @@ private:
     std::size_t input_pos_ = 0;
     bool input_ended_ = false;
     std::string pending_;
-    std::string transcript_;
-    std::string errors_;
+    std::shared_ptr<Written> written_ = std::make_shared<Written>();
 };
