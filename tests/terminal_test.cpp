@@ -387,9 +387,11 @@ std::vector<std::string> progress_rows(const std::string& screen) {
 
 // A 50-column pane, narrowed to 30 while the profiles are written into a
 // FIFO that the test reads, so that the writing goes at the test's pace:
-// each line drawn fits on its row, the one drawn before the narrowing is
-// gone once a line is drawn after it, and at the end nothing is left of
-// any, on the screen or above it.
+// each line drawn fits on its row. tmux rewraps the line drawn at 50
+// columns onto two rows when it narrows; the line is redrawn on the
+// cursor's row only, so a fragment of it may stay on the row above, but
+// no line of the transcript is touched, and the erasure at the end leaves
+// nothing of the lines drawn after.
 TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
     write_big_grid_and_fifo(dir);
 
@@ -408,8 +410,8 @@ TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
         if (wide.empty() && !rows.empty()) {
             wide = rows;
             pane.resize(30);
-        } else if (!wide.empty() && rows.size() == 1 && rows[0].find("writing") == std::string::npos) {
-            narrow = rows;
+        } else if (!wide.empty() && !rows.empty() && rows.back().find("writing") == std::string::npos) {
+            narrow = {rows.back()};
         }
     }
     close(fifo);
@@ -418,8 +420,12 @@ TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
     ASSERT_EQ(narrow.size(), 1u);
     EXPECT_TRUE(std::regex_match(narrow[0], at_30)) << narrow[0];
     std::string s = pane.wait_for("\nPress any key to continue\n");
-    EXPECT_EQ(progress_rows(s), std::vector<std::string>()) << s;
-    EXPECT_NE(s.find("max_elevation is:  0\n\nPress any key to continue\n"), std::string::npos) << s;
+    std::vector<std::string> left = progress_rows(s);
+    EXPECT_LE(left.size(), 1u) << s;
+    if (!left.empty()) {
+        EXPECT_TRUE(left[0].starts_with("writing profiles: ")) << s;  // drawn at 50 columns
+    }
+    EXPECT_NE(s.find("\nmax_elevation is:  0\n\n"), std::string::npos) << s;
     pane.keys("Enter");
     s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;

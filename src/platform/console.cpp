@@ -45,9 +45,9 @@ void Console::error(std::string_view text) {
     }
 }
 
-void Console::error_rewind_rows(int rows) {
+void Console::error_rewrite_row(std::string_view text) {
     flush();
-    if (err_ != kNone) rewind_native(err_, rows);
+    if (err_ != kNone) rewrite_row_native(err_, text);
 }
 
 bool Console::refill() {

@@ -37,10 +37,10 @@ public:
     // known.
     int error_columns() const { return err_ == kNone ? 0 : terminal_columns(err_); }
 
-    // Moves the cursor on standard error's terminal up by rows and to the
-    // start of that line, and erases from there to the end of the screen:
-    // for a line of our own that the terminal has rewrapped onto more rows.
-    void error_rewind_rows(int rows);
+    // Rewrites the cursor's row on standard error's terminal: back to its
+    // start, the text, and the rest of the row erased. The cursor never
+    // leaves the row, so nothing above it is touched.
+    void error_rewrite_row(std::string_view text);
 
     // Set while a line of our own (progress) stands unfinished on standard
     // error, so that a message written by a signal or console event handler
@@ -85,7 +85,7 @@ private:
     static bool is_terminal(int stream);
     static int terminal_columns(int stream);  // 0 when not known
     static void write_native(int stream, std::string_view text);
-    static void rewind_native(int stream, int rows);
+    static void rewrite_row_native(int stream, std::string_view text);
     static std::ptrdiff_t read_native(int stream, char* buffer, std::size_t size);  // 0 at end, -1 on failure
     void wait_terminal_key();  // on in_; flushes the prompt once the key will not be echoed
     // A line from the platform's line editor, when in_ and out_ are both
