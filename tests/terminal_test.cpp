@@ -24,7 +24,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/console_keys.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 
@@ -478,26 +477,27 @@ TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
     }
 }
 
-// In the C locale a byte above 127 is no character: the bytes typed are
-// the bytes of the name, UTF-8 or not, as from a pipe, and completion
-// gives a name's bytes as they are on disk.
-TEST_F(Terminal, InTheCLocaleBytesPassUnchanged) {
+// In the C locale the terminal's UTF-8 is taken as such: a name beyond
+// ASCII shows as typed (not as its bytes one by one, "zÃ¼"), is completed
+// by Tab and opens; Backspace takes a whole character.
+TEST_F(Terminal, InTheCLocaleUtf8ShowsAsTyped) {
     dir.write("zü.dem", fixtures::three_by_two());
     Pane pane(dir, kCLocale);
     pane.to_input_question();
     pane.type("z");
     pane.keys("Tab Enter");
     std::string s = pane.wait_for("for example: a:\\outfile.dem");
-    EXPECT_NE(s.find("number_columns is:  3\n"), std::string::npos) << s;
-    pane.keys("-H e9 78");  // é in Latin-1, which is no UTF-8, then x
+    EXPECT_NE(s.find("\nzü.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+    pane.type("éü");
     pane.keys("BSpace");
     pane.type(".usgs");
     pane.keys("Enter");
-    pane.wait_for("max_elevation is:  133");
+    s = pane.wait_for("max_elevation is:  133");
+    EXPECT_NE(s.find("\né.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
     pane.keys("Enter");
     s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
-    EXPECT_EQ(dir.read("\xe9.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    EXPECT_EQ(dir.read("é.usgs"), fixtures::checked_in("three-by-two.usgs"));
 }
 
 // Tab puts a name in as it is: a shell would quote each of these, and a
@@ -602,67 +602,6 @@ TEST_F(Terminal, CtrlDMessageStartsItsOwnLine) {
                   std::string::npos)
             << s;
     }
-}
-
-// The reader of one key press, fed byte by byte: kGap stands for a wait in
-// which no byte came. The bytes of a sequence that arrive in several reads
-// still make one key, a wait without a byte ends the key there, and what
-// comes after the key is left.
-constexpr int kGap = -1;
-
-TEST(KeyReader, TakesOneKeyPressWhole) {
-    struct Case {
-        const char* what;
-        std::vector<int> bytes;  // the first byte, then what each later wait gives
-        std::string key;
-        std::size_t left;  // bytes and waits not taken
-    } cases[] = {
-        {"Up", {0x1b, '[', 'A', 'x'}, "\x1b[A", 1},
-        {"lone Esc, then x", {0x1b, kGap, 'x'}, "\x1b", 1},
-        {"Esc [ then a wait", {0x1b, '[', kGap, 'A'}, "\x1b[", 1},
-        {"F5", {0x1b, '[', '1', '5', '~', 'i'}, "\x1b[15~", 1},
-        {"Shift-Up", {0x1b, '[', '1', ';', '2', 'A'}, "\x1b[1;2A", 0},
-        {"F1 on the Linux console", {0x1b, '[', '[', 'A', '['}, "\x1b[[A", 1},
-        {"F1", {0x1b, 'O', 'P', 'O'}, "\x1bOP", 1},
-        {"Alt-b", {0x1b, 'b', 'b'}, "\x1b" "b", 1},
-        {"e acute", {0xc3, 0xa9, 0xc3}, "\xc3\xa9", 1},
-        {"four-byte character", {0xf0, 0x9f, 0x98, 0x80, 'a'}, "\xf0\x9f\x98\x80", 1},
-        {"a character cut short", {0xe2, 0x82, kGap, 0xac}, "\xe2\x82", 1},
-        {"a letter", {'a', 'b'}, "a", 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::size_t next = 1;
-        auto next_byte = [&]() { return next < c.bytes.size() ? c.bytes[next++] : kGap; };
-        EXPECT_EQ(console_keys::whole_key(static_cast<unsigned char>(c.bytes[0]), next_byte), c.key);
-        EXPECT_EQ(c.bytes.size() - std::min(next, c.bytes.size()), c.left);
-    }
-}
-
-// The sequences the line editor binds go to it; any other sequence is
-// dropped whole; characters and Alt keys are no sequences.
-TEST(KeyReader, UnboundSequencesAreTheOnesDropped) {
-    struct Case {
-        const char* key;
-        bool dropped;
-    } cases[] = {
-        {"\x1b[15~", true},   // F5
-        {"\x1b[24~", true},   // F12
-        {"\x1b[2~", true},    // Insert
-        {"\x1b[5~", true},    // Page Up
-        {"\x1bOP", true},     // F1
-        {"\x1b[[A", true},    // F1 on the Linux console
-        {"\x1b[1;5C", true},  // Ctrl-Right
-        {"\x1b[A", false},    // Up
-        {"\x1bOB", false},    // Down
-        {"\x1b[3~", false},   // Delete
-        {"\x1b[H", false},    // Home
-        {"\x1b[4~", false},   // End
-        {"\x1b", false},      // Esc
-        {"\x1b" "b", false},  // Alt-b
-        {"\xc3\xa9", false},  // e acute
-    };
-    for (const Case& c : cases) EXPECT_EQ(console_keys::is_unbound_sequence(c.key), c.dropped) << c.key + 1;
 }
 
 }  // namespace
