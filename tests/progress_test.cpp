@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,15 +62,45 @@ TEST(ProgressLine, FittedToTheColumns) {
     }
 }
 
-TEST(Progress, NeverOnAPipeOrAFile) {
-    Console console = Console::scripted({});
-    FakeClock clock;
-    {
+// A child whose standard error is the descriptor given draws the line as
+// a run of ten profiles would, and ends; its exit status is returned.
+int progress_in_a_child(int standard_error) {
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(standard_error, STDERR_FILENO);
+        FakeClock clock;
+        Console console = Console::standard();
         Progress progress(console, 10, clock.reader());
         clock.advance(600);
         progress.update(5, 2'000'000);
+        progress.finish();
+        _exit(0);
     }
-    EXPECT_EQ(console.errors(), "");
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(Progress, NeverOnAPipeOrAFile) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    int status = progress_in_a_child(pipe_ends[1]);
+    close(pipe_ends[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    char byte;
+    EXPECT_EQ(read(pipe_ends[0], &byte, 1), 0);  // end of the pipe, nothing in it
+    close(pipe_ends[0]);
+
+    char name[] = "/tmp/brunavel-progress-XXXXXX";
+    int file = mkstemp(name);
+    ASSERT_GE(file, 0);
+    status = progress_in_a_child(file);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat st {};
+    EXPECT_EQ(fstat(file, &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    close(file);
+    unlink(name);
 }
 
 // What a child whose standard error is a pseudo-terminal of the given
