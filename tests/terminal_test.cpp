@@ -195,26 +195,46 @@ TEST_F(Terminal, WholeRunWithSilentKeyWaits) {
     EXPECT_EQ(dir.read("out.dem"), piped.read("out.dem"));
 }
 
-TEST_F(Terminal, CtrlCAtTheBannerEndsAtOnceAndRestoresTheTerminal) {
-    Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    pane.keys("C-c");
-    std::string s = pane.wait_for_end();
-    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;  // ended by SIGINT
-    EXPECT_EQ(s.find("Input the Microdem"), std::string::npos);
-    expect_terminal_restored(s);
-}
-
-TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
-    Pane pane(dir);
-    pane.answer("in.dem", "out.dem");
-    pane.wait_for("max_elevation is:  133");
-    pane.keys("C-c");
-    std::string s = pane.wait_for_end();
-    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
-    EXPECT_EQ(s.find("Done"), std::string::npos);
-    expect_terminal_restored(s);
-    EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+// Ctrl-C at each kind of wait ends the run at once, by the signal, with
+// the terminal back in line mode with echo on; an output file is complete
+// before the closing wait, and none exists before the output question.
+TEST_F(Terminal, CtrlCAtAWaitEndsAtOnceAndRestoresTheTerminal) {
+    struct Case {
+        const char* what;
+        void (*to_the_wait)(Pane&);
+        const char* never_shown;  // what the run would have shown next
+        bool output_complete;
+    } cases[] = {
+        {"at the banner", [](Pane& p) { p.wait_for("  Press any key to continue"); }, "Input the Microdem", false},
+        {"while an answer is edited",
+         [](Pane& p) {
+             p.to_input_question();
+             p.type("in.d");
+         },
+         "number_columns", false},
+        {"at the closing wait",
+         [](Pane& p) {
+             p.answer("in.dem", "out.dem");
+             p.wait_for("max_elevation is:  133");
+         },
+         "Done", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "out.dem");
+        Pane pane(dir);
+        c.to_the_wait(pane);
+        pane.keys("C-c");
+        std::string s = pane.wait_for_end();
+        EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;  // ended by SIGINT
+        EXPECT_EQ(s.find(c.never_shown), std::string::npos) << s;
+        expect_terminal_restored(s);
+        if (c.output_complete) {
+            EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+        } else {
+            EXPECT_FALSE(dir.exists("out.dem"));
+        }
+    }
 }
 
 // Keys that send escape sequences, or several bytes of UTF-8, pressed at
@@ -234,6 +254,7 @@ TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
         {{"-H 1b 5b 5b 41"}, "-H c3 a9"},                 // F1 on the Linux console; e acute
         {{"-H 1b 5b 31 3b 32 41"}, "-H f0 9f 98 80"},     // Shift-Up; a four-byte character
         {{"-H 1b 5b 41"}, "-H e2 82 ac"},                 // Up as bytes; the euro sign
+        {{"-H e0 a4 85"}, "-H e0 b8 81"},                 // Devanagari a; Thai ko kai (lead byte 0xE0)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.banner_key.front() + " then " + c.closing_key);
@@ -306,28 +327,6 @@ TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
     pane.keys("Enter");
     pane.wait_for_end();
     EXPECT_EQ(dir.read("in.usgs"), fixtures::checked_in("three-by-two.usgs"));
-}
-
-TEST_F(Terminal, CtrlCWhileEditingEndsAtOnceAndRestoresTheTerminal) {
-    Pane pane(dir);
-    pane.to_input_question();
-    pane.type("in.d");
-    pane.keys("C-c");
-    std::string s = pane.wait_for_end();
-    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
-    EXPECT_EQ(s.find("number_columns"), std::string::npos);
-    expect_terminal_restored(s);
-}
-
-TEST_F(Terminal, CtrlDOnAnEmptyAnswerEndsTheRun) {
-    Pane pane(dir);
-    pane.to_input_question();
-    pane.keys("C-d");
-    std::string s = pane.wait_for_end();
-    EXPECT_NE(s.find("brunavel: console input ended before an input file was named; nothing was converted\nEXIT=1"),
-              std::string::npos)
-        << s;
-    expect_terminal_restored(s);
 }
 
 // big.dem, 2000 profiles of 2500 elevations (15 kB a profile: 30 MB of
@@ -579,28 +578,32 @@ TEST_F(Terminal, FunctionKeysInsertNothing) {
     EXPECT_NE(s.find("\nin.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
 }
 
-// Ctrl-D at either question: the message starts on a line of its own.
-TEST_F(Terminal, CtrlDMessageStartsItsOwnLine) {
-    {
+// Ctrl-D on an empty answer at either question ends the run with its
+// message, on a line of its own, as the last thing written, and the
+// terminal back in line mode with echo on.
+TEST_F(Terminal, CtrlDOnAnEmptyAnswerEndsTheRun) {
+    struct Case {
+        bool input_named;
+        const char* message;
+    } cases[] = {
+        {false, "brunavel: console input ended before an input file was named; nothing was converted\n"},
+        {true, "brunavel: console input ended before an output file was named; nothing was written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         Pane pane(dir);
         pane.to_input_question();
+        if (c.input_named) {
+            pane.type("in.dem");
+            pane.keys("Enter");
+            pane.wait_for("for example: a:\\outfile.dem");
+        }
         pane.keys("C-d");
         std::string s = pane.wait_for_end();
-        EXPECT_NE(s.find("\nbrunavel: console input ended before an input file was named; nothing was converted\n"),
-                  std::string::npos)
-            << s;
-    }
-    {
-        Pane pane(dir);
-        pane.to_input_question();
-        pane.type("in.dem");
-        pane.keys("Enter");
-        pane.wait_for("for example: a:\\outfile.dem");
-        pane.keys("C-d");
-        std::string s = pane.wait_for_end();
-        EXPECT_NE(s.find("\nbrunavel: console input ended before an output file was named; nothing was written\n"),
-                  std::string::npos)
-            << s;
+        std::string ending = std::string("\n").append(c.message).append("EXIT=1\n");
+        EXPECT_NE(s.find(ending), std::string::npos) << s;
+        expect_terminal_restored(s);
+        EXPECT_FALSE(dir.exists("out.dem"));
     }
 }
 
