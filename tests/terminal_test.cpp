@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/large_grid.h"
 #include "support/run.h"
 
 namespace {
@@ -332,13 +333,7 @@ TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
 // big.dem, 2000 profiles of 2500 elevations (15 kB a profile: 30 MB of
 // output), and big.out, a FIFO that the test reads at its own pace.
 void write_big_grid_and_fifo(const TempDir& dir) {
-    microdem::Header h;
-    h.columns = 2000;
-    h.rows = 2500;
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
-    microdem::Terrain terrain(h.rows);
-    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
-    dir.write("big.dem", bytes);
+    testing_support::write_terrain_file(dir, "big.dem", 2000, 2500);
     ASSERT_EQ(mkfifo((dir / "big.out").c_str(), 0600), 0);
 }
 
