@@ -139,7 +139,7 @@ TEST(LineEditor, TildeWithoutHomeIsTheUsersHomeFolder) {
 
 // Tab offers a hidden name (a leading '.') only when the typed part starts
 // with '.'; two folders down it tells a folder, which gets its '/', from a
-// file, which gets nothing.
+// file, which gets nothing; a name that is not UTF-8 it does not offer.
 TEST(LineEditor, TabCompletesHiddenNamesOnlyForADotAndGoesDownFolders) {
     TempDir dir;
     dir.write(".hidden.dem", "");
@@ -147,6 +147,7 @@ TEST(LineEditor, TabCompletesHiddenNamesOnlyForADotAndGoesDownFolders) {
     std::filesystem::create_directories(dir / ".tree" / "sub" / "deep");
     dir.write(".tree/sub/other.dem", "");
     dir.write(".tree/sub/deep/last.dem", "");
+    dir.write("b\x80.dem", "");  // no UTF-8
     auto in_dir = [&] {
         if (chdir(dir.path().c_str()) != 0) _exit(103);
     };
@@ -159,6 +160,7 @@ TEST(LineEditor, TabCompletesHiddenNamesOnlyForADotAndGoesDownFolders) {
         {".tree/sub/dee\t\r", ".tree/sub/deep/"},
         {".tree/sub/dee\tl\t\r", ".tree/sub/deep/last.dem"},
         {".tree/sub/o\t\r", ".tree/sub/other.dem"},
+        {"b\t\r", "b"},  // a name that is no text is not offered, and the typed part stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

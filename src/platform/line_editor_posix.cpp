@@ -110,6 +110,10 @@ char* next_name_candidate(const char* typed, int state) {
                 std::string name = entry->d_name;
                 if (name == "." || name == ".." || name.compare(0, start.size(), start) != 0) continue;
                 if (name[0] == '.' && start.empty()) continue;  // hidden unless asked for
+                // A name that is no text in the terminal's character set
+                // (not UTF-8, read in C.UTF-8) cannot be shown or edited, and
+                // would take the typed part with it: it is not offered.
+                if (std::mbstowcs(nullptr, name.c_str(), 0) == static_cast<std::size_t>(-1)) continue;
                 std::string candidate = folder + name;
                 struct stat st;
                 if (stat((folder_on_disk + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) candidate += '/';
