@@ -78,7 +78,7 @@ public:
     std::int16_t number_rows = 0;  // elevations per column, and per profile
     std::int16_t number_columns = 0;
     std::int16_t max_elevation = 0;
-    std::int16_t min_elevation = 9000;  // the converter's starting value by convention, kept; the header replaces it
+    std::int16_t min_elevation = 9000;  // the starting value the converter has always had, kept; the header replaces it
     std::int16_t x_spacing = 0;
     std::int16_t y_spacing = 0;
     std::int16_t utm_zone = 0;

@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     // The C locale (a bare container, many ssh sessions) holds ASCII alone,
     // and the line editor would drop every other byte a terminal sends.
     // Terminals send UTF-8, which then passes and shows as typed; only
-    // bytes that are no UTF-8, typed at a terminal, are lost. Answers from
+    // bytes that are not UTF-8, typed at a terminal, are lost. Answers from
     // a pipe are bytes whatever the locale.
     if (!high_bytes_are_characters()) std::setlocale(LC_CTYPE, "C.UTF-8");
     int exit_status = 0;
