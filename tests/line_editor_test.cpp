@@ -46,10 +46,11 @@ std::string drain(int fd, int wait_ms) {
     return got;
 }
 
-// The answer that Console::read_line takes in a child that first runs
-// prepare (a folder to work in, an environment), with the keys typed on
-// its terminal; "(none)" when it read no line.
-std::string answer_typed(const std::vector<Keys>& keys, const std::function<void()>& prepare = [] {}) {
+// The answers that Console::read_line takes, one after the other, in a
+// child that first runs prepare (a folder to work in, an environment),
+// with the keys typed on its terminal: the last answer, after the others
+// each with a line end; "(none)" for a read that gave no line.
+std::string answers_typed(const std::vector<Keys>& keys, int answers, const std::function<void()>& prepare) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
     EXPECT_EQ(grantpt(master), 0);
@@ -67,9 +68,12 @@ std::string answer_typed(const std::vector<Keys>& keys, const std::function<void
         if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) _exit(101);
         prepare();
         Console console = Console::standard();
-        std::string line;
-        bool read = console.read_line(line);
-        std::string reply = read ? line : "(none)";
+        std::string reply;
+        for (int i = 0; i < answers; ++i) {
+            std::string line;
+            if (i > 0) reply += '\n';
+            reply += console.read_line(line) ? line : "(none)";
+        }
         if (write(result[1], reply.data(), reply.size()) < 0) _exit(102);
         _exit(0);
     }
@@ -100,24 +104,42 @@ std::string answer_typed(const std::vector<Keys>& keys, const std::function<void
     return answer;
 }
 
-// Home and End in every form terminals send them, in normal and in
-// application mode (ESC O), and Left in both: "n.dm", Home, "i", End,
-// Left, "e" is "in.dem". Written out literally, so that a form the editor
-// stops binding shows here.
-TEST(LineEditor, HomeEndAndLeftInEveryForm) {
+std::string answer_typed(const std::vector<Keys>& keys, const std::function<void()>& prepare = [] {}) {
+    return answers_typed(keys, 1, prepare);
+}
+
+// Every sequence the editor binds, in each form terminals send it: the
+// normal (CSI) form, the application mode's (SS3), and the VT220 keypad's.
+// Written out literally, so that a form the editor stops binding shows
+// here. Ctrl-A is Home without a sequence; Up and Down go through the
+// answers given before.
+TEST(LineEditor, EveryBoundSequenceEdits) {
     struct Case {
         const char* what;
-        const char* home;
-        const char* end;
-        const char* left;
+        const char* typed;
+        int answers;
+        const char* last_answer;
     } cases[] = {
-        {"CSI", "\x1b[H", "\x1b[F", "\x1b[D"},
-        {"application mode", "\x1bOH", "\x1bOF", "\x1bOD"},
-        {"VT220", "\x1b[1~", "\x1b[4~", "\x1b[D"},
+        {"Left", "ab\x1b[DX\r", 1, "aXb"},
+        {"Left, application mode", "ab\x1bODX\r", 1, "aXb"},
+        {"Right", "ab\x01\x1b[CX\r", 1, "aXb"},
+        {"Right, application mode", "ab\x01\x1bOCX\r", 1, "aXb"},
+        {"Home", "ab\x1b[HX\r", 1, "Xab"},
+        {"Home, application mode", "ab\x1bOHX\r", 1, "Xab"},
+        {"Home, VT220", "ab\x1b[1~X\r", 1, "Xab"},
+        {"End", "ab\x01\x1b[FX\r", 1, "abX"},
+        {"End, application mode", "ab\x01\x1bOFX\r", 1, "abX"},
+        {"End, VT220", "ab\x01\x1b[4~X\r", 1, "abX"},
+        {"Delete", "ab\x01\x1b[3~\r", 1, "b"},
+        {"Up", "first\r\x1b[A\r", 2, "first"},
+        {"Up, application mode", "first\r\x1bOA\r", 2, "first"},
+        {"Down", "first\r\x1b[A\x1b[Bx\r", 2, "x"},
+        {"Down, application mode", "first\r\x1bOA\x1bOBx\r", 2, "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(answer_typed({{"n.dm"}, {c.home}, {"i"}, {c.end}, {c.left}, {"e\r"}}), "in.dem");
+        std::string answers = answers_typed({{c.typed}}, c.answers, [] {});
+        EXPECT_EQ(answers.substr(answers.rfind('\n') + 1), c.last_answer);
     }
 }
 
