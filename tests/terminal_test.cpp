@@ -242,7 +242,7 @@ TEST_F(Terminal, CtrlCAtAWaitEndsAtOnceAndRestoresTheTerminal) {
 // both waits: each is taken whole, and nothing of it reaches the names or
 // the shell afterwards. At the banner a key typed right after it stays in
 // the input. Keys are given as tmux names, or as bytes (-H). A sequence
-// whose bytes arrive apart is read in-process, below (KeyReader).
+// whose bytes arrive apart is read in-process (console_keys_test.cpp).
 TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
     struct Case {
         std::vector<std::string> banner_key;
