@@ -86,18 +86,16 @@ struct Outcome {
     std::string output_name;
 };
 
+// The whole run as users run it: the constructor runs the dialogue and the
+// conversion, the destructor closes the output and runs the closing
+// dialogue, and only then is the exit status known.
 Outcome run_dialogue(std::string script) {
     Outcome outcome;
     {
-        brunavel c{brunavel::Detached{}, Console::scripted(std::move(script))};
-        c.Write_Banner();
-        c.ContainerFunction();
-        if (c.run != brunavel::Run::console_ended) c.console.wait_key();  // the closing key wait
+        brunavel c(outcome.exit_status, Console::scripted(std::move(script)));
         outcome.converted = c.run == brunavel::Run::going_on;
         outcome.output_name = c.outfileBuffer;
         check(outcome.converted == c.outfile1.is_open());
-        check(c.outfile1.close());
-        outcome.exit_status = c.exit_status;
     }
     return outcome;
 }

@@ -20,10 +20,12 @@ class brunavel {
 public:
     typedef unsigned char BYTE;
 
-    // Runs the conversion on the process's console. The exit status of the
-    // run (0, or 1 when something failed) is stored in exit_status_out when
-    // the converter is destroyed.
-    explicit brunavel(int& exit_status_out);
+    // Runs the whole conversion on the console, the process's own unless
+    // one is given (tests and the fuzzer give a scripted one). The exit
+    // status of the run (0, or 1 when something failed) is stored in
+    // exit_status when the converter is destroyed, after the closing
+    // dialogue.
+    explicit brunavel(int& exit_status, Console console = Console::standard());
 
     // A converter in its constructed state that runs nothing, with a
     // scripted console: for driving single steps from tests.
@@ -76,7 +78,7 @@ public:
     std::int16_t number_rows = 0;  // elevations per column, and per profile
     std::int16_t number_columns = 0;
     std::int16_t max_elevation = 0;
-    std::int16_t min_elevation = 9000;
+    std::int16_t min_elevation = 9000;  // the starting value the converter has always had, kept; the header replaces it
     std::int16_t x_spacing = 0;
     std::int16_t y_spacing = 0;
     std::int16_t utm_zone = 0;

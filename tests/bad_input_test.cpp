@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -177,22 +178,18 @@ private:
 };
 
 // The whole run of the converter inside this process, in dir, on the
-// console script: what run_brunavel gives for the binary, without starting
-// one. The closing dialogue is the fixed text that a run on the process's
-// console ends with.
+// console script, closing dialogue included: what run_brunavel gives for
+// the binary, without starting one.
 RunResult run_in_process(const TempDir& dir, const std::string& script) {
     InDirectory in(dir);
     RunResult r;
-    brunavel c{brunavel::Detached{}, Console::scripted(script)};
-    c.Write_Banner();
-    c.ContainerFunction();
-    c.infile1.close();
-    if (c.outfile1.is_open() && !c.outfile1.close()) ADD_FAILURE() << "the output did not close: " << c.outfile1.write_error();
-    c.console.flush();
-    r.out = c.console.transcript();
-    if (c.run != brunavel::Run::console_ended) r.out += transcript::closing();
-    r.err = c.console.errors();
-    r.exit_status = c.exit_status;
+    Console console = Console::scripted(script);
+    std::shared_ptr<const Console::Written> written = console.written();
+    {
+        brunavel c(r.exit_status, std::move(console));
+    }
+    r.out = written->transcript;
+    r.err = written->errors;
     return r;
 }
 

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "support/fixtures.h"
@@ -128,15 +129,32 @@ TEST(CommandLine, NoteComesBeforeTheBanner) {
     EXPECT_TRUE(r.out.starts_with(kNotUsed + transcript::banner())) << r.out.substr(0, 200);
 }
 
-// The version has one source, the build's project version, in three parts;
-// the manual page's header names the same.
+// The version has one source, the build's project version: the manual
+// page's header names the one that --version prints.
 TEST(CommandLine, ManualPageNamesTheVersionPrinted) {
     std::ifstream page(BRUNAVEL_MANUAL_PAGE);
     std::string first_line;
     ASSERT_TRUE(std::getline(page, first_line));
     EXPECT_NE(first_line.find("\"brunavel " + std::string(BRUNAVEL_VERSION) + "\""), std::string::npos)
         << first_line;
-    EXPECT_TRUE(std::regex_match(kVersion, std::regex("brunavel [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << kVersion;
+}
+
+// Text that cannot be written is a failure, as GNU tools make it: a
+// message on standard error and status 1, not silence and status 0.
+TEST(CommandLine, TextIntoAFullDeviceFails) {
+    SKIP_ON_THE_WINDOWS_BUILD("the device /dev/full is a Linux one");
+    const char* binary = std::getenv("BRUNAVEL_TEST_BINARY");
+    if (binary == nullptr) binary = BRUNAVEL_BINARY;
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        TempDir dir;
+        std::string command = std::string("'").append(binary).append("' ").append(option);
+        command.append(" >/dev/full 2>'").append((dir / "err").string()).append("'");
+        int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(dir.read("err"), "brunavel: error writing to standard output: No space left on device\n");
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,15 +62,45 @@ TEST(ProgressLine, FittedToTheColumns) {
     }
 }
 
-TEST(Progress, NeverOnAPipeOrAFile) {
-    Console console = Console::scripted({});
-    FakeClock clock;
-    {
+// A child whose standard error is the descriptor given draws the line as
+// a run of ten profiles would, and ends; its exit status is returned.
+int progress_in_a_child(int standard_error) {
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(standard_error, STDERR_FILENO);
+        FakeClock clock;
+        Console console = Console::standard();
         Progress progress(console, 10, clock.reader());
         clock.advance(600);
         progress.update(5, 2'000'000);
+        progress.finish();
+        _exit(0);
     }
-    EXPECT_EQ(console.errors(), "");
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(Progress, NeverOnAPipeOrAFile) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    int status = progress_in_a_child(pipe_ends[1]);
+    close(pipe_ends[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    char byte;
+    EXPECT_EQ(read(pipe_ends[0], &byte, 1), 0);  // end of the pipe, nothing in it
+    close(pipe_ends[0]);
+
+    char name[] = "/tmp/brunavel-progress-XXXXXX";
+    int file = mkstemp(name);
+    ASSERT_GE(file, 0);
+    status = progress_in_a_child(file);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat st {};
+    EXPECT_EQ(fstat(file, &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    close(file);
+    unlink(name);
 }
 
 // What a child whose standard error is a pseudo-terminal of the given
@@ -106,8 +137,12 @@ std::string on_a_terminal(unsigned short columns, Step step, int& status) {
     return shown;
 }
 
+// What the console writes to rewrite the progress line's row: CR, the
+// text, erase to the end of the row.
+std::string row(const std::string& text) { return "\r" + text + "\x1b[K"; }
+
 // An update at once draws nothing, one after half a second draws the
-// line, and the end blanks it out and returns the cursor. The child's
+// line, and the end erases the row with the cursor at its start. The child's
 // status says whether the interrupt message would have started a line of
 // its own.
 TEST(Progress, OnATerminalAfterHalfASecondThenErased) {
@@ -129,11 +164,11 @@ TEST(Progress, OnATerminalAfterHalfASecondThenErased) {
         },
         status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(shown, "\rwriting profiles: 5 of 10 (50%), 2 MB, about 1 s left\r" + std::string(53, ' ') + "\r");
+    EXPECT_EQ(shown, row("writing profiles: 5 of 10 (50%), 2 MB, about 1 s left") + row(""));
 }
 
-// Redrawn at most ten times a second, each line over the last one, a
-// shorter line with blanks over what is left of the longer one.
+// Redrawn at most ten times a second, each line over the last one, what is
+// left of a longer one erased.
 TEST(Progress, RedrawnTenTimesASecond) {
     int status = 0;
     std::string shown = on_a_terminal(
@@ -151,16 +186,47 @@ TEST(Progress, RedrawnTenTimesASecond) {
             return 0;
         },
         status);
-    EXPECT_EQ(shown, "\rwriting profiles: 100 of 1000 (10%), 12 MB, about 5 s left"
-                     "\rwriting profiles: 999 of 1000 (99%), 0 MB, about 1 s left "
-                     "\r" + std::string(57, ' ') + "\r");
+    EXPECT_EQ(shown, row("writing profiles: 100 of 1000 (10%), 12 MB, about 5 s left") +
+                         row("writing profiles: 999 of 1000 (99%), 0 MB, about 1 s left") + row(""));
 }
 
-// A terminal 30 columns wide gets a line of at most 29; when it becomes 20
-// columns wide, the line drawn at 30 has been rewrapped onto two rows:
-// the cursor goes up one, the rows are erased, and the line drawn then
-// fits in 19; the end erases it in the same way after a last narrowing.
-TEST(Progress, NeverWiderThanTheTerminal) {
+// The line is kept off the terminal's last column (the Windows console
+// wraps as soon as it is written to), so the full 60-column line needs 61;
+// a terminal that reports no width gets the full line.
+TEST(Progress, NeverReachesTheLastColumn) {
+    struct Case {
+        unsigned short columns;
+        const char* line;
+    } cases[] = {
+        {0, "writing profiles: 1200 of 20000 (6%), 150 MB, about 8 s left"},
+        {61, "writing profiles: 1200 of 20000 (6%), 150 MB, about 8 s left"},
+        {60, "writing profiles: 1200 of 20000 (6%), 150 MB"},
+        {45, "writing profiles: 1200 of 20000 (6%), 150 MB"},
+        {44, "writing profiles: 1200 of 20000 (6%)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.columns);
+        int status = 0;
+        std::string shown = on_a_terminal(
+            c.columns,
+            [](int) {
+                FakeClock clock;
+                Console console = Console::standard();
+                Progress progress(console, 20000, clock.reader());
+                clock.advance(500);
+                progress.update(1200, 150'000'000);
+                return 0;
+            },
+            status);
+        EXPECT_EQ(shown, row(c.line) + row(""));
+    }
+}
+
+// The line fits the width the terminal has at each redraw, and never
+// leaves its own row: narrowed from 30 to 20 and then to 10 columns, each
+// redraw and the erasure go back to the row's start, and nothing moves the
+// cursor up into the lines above.
+TEST(Progress, NeverWiderThanTheTerminalNorAboveItsRow) {
     int status = 0;
     std::string shown = on_a_terminal(
         30,
@@ -178,13 +244,16 @@ TEST(Progress, NeverWiderThanTheTerminal) {
             progress.update(1300, 160'000'000);
             size.ws_col = 10;
             ioctl(terminal, TIOCSWINSZ, &size);
+            clock.advance(100);
+            progress.update(1400, 170'000'000);
             progress.finish();
             return 0;
         },
         status);
-    EXPECT_EQ(shown, "\r1200 of 20000 (6%)"        // 18 of 29: the words do not fit
-                     "\r1300 of 20000 (6%)"        // 18 < 20: nothing rewrapped
-                     "\x1b[1A\r\x1b[J");           // 18 at 10 columns: two rows
+    EXPECT_EQ(shown, row("1200 of 20000 (6%)")  // 18 of 29: the words do not fit
+                         + row("1300 of 20000 (6%)")  // 18 of 19
+                         + row("7%")                  // 9 columns: the percentage alone
+                         + row(""));
 }
 
 }  // namespace

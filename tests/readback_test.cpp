@@ -20,6 +20,7 @@
 
 #include "brunavel.h"
 #include "microdem_writer.h"
+#include "support/large_grid.h"
 #include "support/usgs_compare.h"
 
 namespace {
@@ -76,9 +77,8 @@ TEST(ReadBack, EveryElevationLandsInItsPlace) {
     h.basex = 600000;
     h.basey = 4500000;  // a multiple of the spacing
     h.utm_zone = 17;
-    microdem::Terrain terrain(rows);
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
-    for (int i = 0; i < columns; ++i) terrain.append_column(bytes, i);
+    std::vector<std::uint8_t> bytes = testing_support::terrain_file(h);
+    microdem::Terrain terrain(rows);  // the elevations the file holds
 
     brunavel c{brunavel::Detached{}};
     c.infile1.open_memory(bytes.data(), bytes.size());

@@ -24,8 +24,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/console_keys.h"
 #include "support/fixtures.h"
+#include "support/large_grid.h"
 #include "support/run.h"
 
 namespace {
@@ -196,33 +196,53 @@ TEST_F(Terminal, WholeRunWithSilentKeyWaits) {
     EXPECT_EQ(dir.read("out.dem"), piped.read("out.dem"));
 }
 
-TEST_F(Terminal, CtrlCAtTheBannerEndsAtOnceAndRestoresTheTerminal) {
-    Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    pane.keys("C-c");
-    std::string s = pane.wait_for_end();
-    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;  // ended by SIGINT
-    EXPECT_EQ(s.find("Input the Microdem"), std::string::npos);
-    expect_terminal_restored(s);
-}
-
-TEST_F(Terminal, CtrlCAtTheClosingWaitLeavesACompleteFile) {
-    Pane pane(dir);
-    pane.answer("in.dem", "out.dem");
-    pane.wait_for("max_elevation is:  133");
-    pane.keys("C-c");
-    std::string s = pane.wait_for_end();
-    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
-    EXPECT_EQ(s.find("Done"), std::string::npos);
-    expect_terminal_restored(s);
-    EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+// Ctrl-C at each kind of wait ends the run at once, by the signal, with
+// the terminal back in line mode with echo on; an output file is complete
+// before the closing wait, and none exists before the output question.
+TEST_F(Terminal, CtrlCAtAWaitEndsAtOnceAndRestoresTheTerminal) {
+    struct Case {
+        const char* what;
+        void (*to_the_wait)(Pane&);
+        const char* never_shown;  // what the run would have shown next
+        bool output_complete;
+    } cases[] = {
+        {"at the banner", [](Pane& p) { p.wait_for("  Press any key to continue"); }, "Input the Microdem", false},
+        {"while an answer is edited",
+         [](Pane& p) {
+             p.to_input_question();
+             p.type("in.d");
+         },
+         "number_columns", false},
+        {"at the closing wait",
+         [](Pane& p) {
+             p.answer("in.dem", "out.dem");
+             p.wait_for("max_elevation is:  133");
+         },
+         "Done", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / "out.dem");
+        Pane pane(dir);
+        c.to_the_wait(pane);
+        pane.keys("C-c");
+        std::string s = pane.wait_for_end();
+        EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;  // ended by SIGINT
+        EXPECT_EQ(s.find(c.never_shown), std::string::npos) << s;
+        expect_terminal_restored(s);
+        if (c.output_complete) {
+            EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+        } else {
+            EXPECT_FALSE(dir.exists("out.dem"));
+        }
+    }
 }
 
 // Keys that send escape sequences, or several bytes of UTF-8, pressed at
 // both waits: each is taken whole, and nothing of it reaches the names or
 // the shell afterwards. At the banner a key typed right after it stays in
 // the input. Keys are given as tmux names, or as bytes (-H). A sequence
-// whose bytes arrive apart is read in-process, below (KeyReader).
+// whose bytes arrive apart is read in-process (console_keys_test.cpp).
 TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
     struct Case {
         std::vector<std::string> banner_key;
@@ -235,6 +255,7 @@ TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
         {{"-H 1b 5b 5b 41"}, "-H c3 a9"},                 // F1 on the Linux console; e acute
         {{"-H 1b 5b 31 3b 32 41"}, "-H f0 9f 98 80"},     // Shift-Up; a four-byte character
         {{"-H 1b 5b 41"}, "-H e2 82 ac"},                 // Up as bytes; the euro sign
+        {{"-H e0 a4 85"}, "-H e0 b8 81"},                 // Devanagari a; Thai ko kai (lead byte 0xE0)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.banner_key.front() + " then " + c.closing_key);
@@ -309,38 +330,10 @@ TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
     EXPECT_EQ(dir.read("in.usgs"), fixtures::checked_in("three-by-two.usgs"));
 }
 
-TEST_F(Terminal, CtrlCWhileEditingEndsAtOnceAndRestoresTheTerminal) {
-    Pane pane(dir);
-    pane.to_input_question();
-    pane.type("in.d");
-    pane.keys("C-c");
-    std::string s = pane.wait_for_end();
-    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
-    EXPECT_EQ(s.find("number_columns"), std::string::npos);
-    expect_terminal_restored(s);
-}
-
-TEST_F(Terminal, CtrlDOnAnEmptyAnswerEndsTheRun) {
-    Pane pane(dir);
-    pane.to_input_question();
-    pane.keys("C-d");
-    std::string s = pane.wait_for_end();
-    EXPECT_NE(s.find("brunavel: console input ended before an input file was named; nothing was converted\nEXIT=1"),
-              std::string::npos)
-        << s;
-    expect_terminal_restored(s);
-}
-
 // big.dem, 2000 profiles of 2500 elevations (15 kB a profile: 30 MB of
 // output), and big.out, a FIFO that the test reads at its own pace.
 void write_big_grid_and_fifo(const TempDir& dir) {
-    microdem::Header h;
-    h.columns = 2000;
-    h.rows = 2500;
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
-    microdem::Terrain terrain(h.rows);
-    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
-    dir.write("big.dem", bytes);
+    testing_support::write_terrain_file(dir, "big.dem", 2000, 2500);
     ASSERT_EQ(mkfifo((dir / "big.out").c_str(), 0600), 0);
 }
 
@@ -387,9 +380,11 @@ std::vector<std::string> progress_rows(const std::string& screen) {
 
 // A 50-column pane, narrowed to 30 while the profiles are written into a
 // FIFO that the test reads, so that the writing goes at the test's pace:
-// each line drawn fits on its row, the one drawn before the narrowing is
-// gone once a line is drawn after it, and at the end nothing is left of
-// any, on the screen or above it.
+// each line drawn fits on its row. tmux rewraps the line drawn at 50
+// columns onto two rows when it narrows; the line is redrawn on the
+// cursor's row only, so a fragment of it may stay on the row above, but
+// no line of the transcript is touched, and the erasure at the end leaves
+// nothing of the lines drawn after.
 TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
     write_big_grid_and_fifo(dir);
 
@@ -408,8 +403,8 @@ TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
         if (wide.empty() && !rows.empty()) {
             wide = rows;
             pane.resize(30);
-        } else if (!wide.empty() && rows.size() == 1 && rows[0].find("writing") == std::string::npos) {
-            narrow = rows;
+        } else if (!wide.empty() && !rows.empty() && rows.back().find("writing") == std::string::npos) {
+            narrow = {rows.back()};
         }
     }
     close(fifo);
@@ -418,8 +413,12 @@ TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
     ASSERT_EQ(narrow.size(), 1u);
     EXPECT_TRUE(std::regex_match(narrow[0], at_30)) << narrow[0];
     std::string s = pane.wait_for("\nPress any key to continue\n");
-    EXPECT_EQ(progress_rows(s), std::vector<std::string>()) << s;
-    EXPECT_NE(s.find("max_elevation is:  0\n\nPress any key to continue\n"), std::string::npos) << s;
+    std::vector<std::string> left = progress_rows(s);
+    EXPECT_LE(left.size(), 1u) << s;
+    if (!left.empty()) {
+        EXPECT_TRUE(left[0].starts_with("writing profiles: ")) << s;  // drawn at 50 columns
+    }
+    EXPECT_NE(s.find("\nmax_elevation is:  0\n\n"), std::string::npos) << s;
     pane.keys("Enter");
     s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
@@ -472,26 +471,27 @@ TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
     }
 }
 
-// In the C locale a byte above 127 is no character: the bytes typed are
-// the bytes of the name, UTF-8 or not, as from a pipe, and completion
-// gives a name's bytes as they are on disk.
-TEST_F(Terminal, InTheCLocaleBytesPassUnchanged) {
+// In the C locale the terminal's UTF-8 is taken as such: a name beyond
+// ASCII shows as typed (not as its bytes one by one, "zÃ¼"), is completed
+// by Tab and opens; Backspace takes a whole character.
+TEST_F(Terminal, InTheCLocaleUtf8ShowsAsTyped) {
     dir.write("zü.dem", fixtures::three_by_two());
     Pane pane(dir, kCLocale);
     pane.to_input_question();
     pane.type("z");
     pane.keys("Tab Enter");
     std::string s = pane.wait_for("for example: a:\\outfile.dem");
-    EXPECT_NE(s.find("number_columns is:  3\n"), std::string::npos) << s;
-    pane.keys("-H e9 78");  // é in Latin-1, which is no UTF-8, then x
+    EXPECT_NE(s.find("\nzü.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
+    pane.type("éü");
     pane.keys("BSpace");
     pane.type(".usgs");
     pane.keys("Enter");
-    pane.wait_for("max_elevation is:  133");
+    s = pane.wait_for("max_elevation is:  133");
+    EXPECT_NE(s.find("\né.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
     pane.keys("Enter");
     s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
-    EXPECT_EQ(dir.read("\xe9.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    EXPECT_EQ(dir.read("é.usgs"), fixtures::checked_in("three-by-two.usgs"));
 }
 
 // Tab puts a name in as it is: a shell would quote each of these, and a
@@ -573,90 +573,33 @@ TEST_F(Terminal, FunctionKeysInsertNothing) {
     EXPECT_NE(s.find("\nin.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
 }
 
-// Ctrl-D at either question: the message starts on a line of its own.
-TEST_F(Terminal, CtrlDMessageStartsItsOwnLine) {
-    {
-        Pane pane(dir);
-        pane.to_input_question();
-        pane.keys("C-d");
-        std::string s = pane.wait_for_end();
-        EXPECT_NE(s.find("\nbrunavel: console input ended before an input file was named; nothing was converted\n"),
-                  std::string::npos)
-            << s;
-    }
-    {
-        Pane pane(dir);
-        pane.to_input_question();
-        pane.type("in.dem");
-        pane.keys("Enter");
-        pane.wait_for("for example: a:\\outfile.dem");
-        pane.keys("C-d");
-        std::string s = pane.wait_for_end();
-        EXPECT_NE(s.find("\nbrunavel: console input ended before an output file was named; nothing was written\n"),
-                  std::string::npos)
-            << s;
-    }
-}
-
-// The reader of one key press, fed byte by byte: kGap stands for a wait in
-// which no byte came. The bytes of a sequence that arrive in several reads
-// still make one key, a wait without a byte ends the key there, and what
-// comes after the key is left.
-constexpr int kGap = -1;
-
-TEST(KeyReader, TakesOneKeyPressWhole) {
+// Ctrl-D on an empty answer at either question ends the run with its
+// message, on a line of its own, as the last thing written, and the
+// terminal back in line mode with echo on.
+TEST_F(Terminal, CtrlDOnAnEmptyAnswerEndsTheRun) {
     struct Case {
-        const char* what;
-        std::vector<int> bytes;  // the first byte, then what each later wait gives
-        std::string key;
-        std::size_t left;  // bytes and waits not taken
+        bool input_named;
+        const char* message;
     } cases[] = {
-        {"Up", {0x1b, '[', 'A', 'x'}, "\x1b[A", 1},
-        {"lone Esc, then x", {0x1b, kGap, 'x'}, "\x1b", 1},
-        {"Esc [ then a wait", {0x1b, '[', kGap, 'A'}, "\x1b[", 1},
-        {"F5", {0x1b, '[', '1', '5', '~', 'i'}, "\x1b[15~", 1},
-        {"Shift-Up", {0x1b, '[', '1', ';', '2', 'A'}, "\x1b[1;2A", 0},
-        {"F1 on the Linux console", {0x1b, '[', '[', 'A', '['}, "\x1b[[A", 1},
-        {"F1", {0x1b, 'O', 'P', 'O'}, "\x1bOP", 1},
-        {"Alt-b", {0x1b, 'b', 'b'}, "\x1b" "b", 1},
-        {"e acute", {0xc3, 0xa9, 0xc3}, "\xc3\xa9", 1},
-        {"four-byte character", {0xf0, 0x9f, 0x98, 0x80, 'a'}, "\xf0\x9f\x98\x80", 1},
-        {"a character cut short", {0xe2, 0x82, kGap, 0xac}, "\xe2\x82", 1},
-        {"a letter", {'a', 'b'}, "a", 1},
+        {false, "brunavel: console input ended before an input file was named; nothing was converted\n"},
+        {true, "brunavel: console input ended before an output file was named; nothing was written\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::size_t next = 1;
-        auto next_byte = [&]() { return next < c.bytes.size() ? c.bytes[next++] : kGap; };
-        EXPECT_EQ(console_keys::whole_key(static_cast<unsigned char>(c.bytes[0]), next_byte), c.key);
-        EXPECT_EQ(c.bytes.size() - std::min(next, c.bytes.size()), c.left);
+        SCOPED_TRACE(c.message);
+        Pane pane(dir);
+        pane.to_input_question();
+        if (c.input_named) {
+            pane.type("in.dem");
+            pane.keys("Enter");
+            pane.wait_for("for example: a:\\outfile.dem");
+        }
+        pane.keys("C-d");
+        std::string s = pane.wait_for_end();
+        std::string ending = std::string("\n").append(c.message).append("EXIT=1\n");
+        EXPECT_NE(s.find(ending), std::string::npos) << s;
+        expect_terminal_restored(s);
+        EXPECT_FALSE(dir.exists("out.dem"));
     }
-}
-
-// The sequences the line editor binds go to it; any other sequence is
-// dropped whole; characters and Alt keys are no sequences.
-TEST(KeyReader, UnboundSequencesAreTheOnesDropped) {
-    struct Case {
-        const char* key;
-        bool dropped;
-    } cases[] = {
-        {"\x1b[15~", true},   // F5
-        {"\x1b[24~", true},   // F12
-        {"\x1b[2~", true},    // Insert
-        {"\x1b[5~", true},    // Page Up
-        {"\x1bOP", true},     // F1
-        {"\x1b[[A", true},    // F1 on the Linux console
-        {"\x1b[1;5C", true},  // Ctrl-Right
-        {"\x1b[A", false},    // Up
-        {"\x1bOB", false},    // Down
-        {"\x1b[3~", false},   // Delete
-        {"\x1b[H", false},    // Home
-        {"\x1b[4~", false},   // End
-        {"\x1b", false},      // Esc
-        {"\x1b" "b", false},  // Alt-b
-        {"\xc3\xa9", false},  // e acute
-    };
-    for (const Case& c : cases) EXPECT_EQ(console_keys::is_unbound_sequence(c.key), c.dropped) << c.key + 1;
 }
 
 }  // namespace

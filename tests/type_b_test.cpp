@@ -96,43 +96,44 @@ TEST(TypeB, BlocksOf146ThenOf170Values) {
     }
 }
 
-TEST(TypeB, VoidsAtTheStartMoveTheProfileNorth) {
-    Profile p({32767, -9999, 30001, 5, 6});
-    EXPECT_EQ(p.field(13, 18), "     2");
-    EXPECT_EQ(p.field(25, 48), "   1.000000000000000e+02");
-    EXPECT_EQ(p.field(49, 72), "   2.900000000000000e+02");  // 200 + 3 x 30
-    EXPECT_EQ(p.places()[0], "     5");
-    EXPECT_EQ(p.places()[1], "     6");
-    EXPECT_EQ(p.places()[2], blanks(6));
-}
-
-TEST(TypeB, VoidsAtTheEndAreLeftOut) {
-    Profile p({5, 6, -9999, 31000});
-    EXPECT_EQ(p.field(13, 18), "     2");
-    EXPECT_EQ(p.field(49, 72), "   2.000000000000000e+02");
-    EXPECT_EQ(p.places()[2], blanks(6));
-}
-
-TEST(TypeB, VoidsInTheMiddleKeepTheirPlaces) {
-    Profile p({5, 30001, -9999, 6, 30000});
-    EXPECT_EQ(p.field(13, 18), "     5");
-    std::vector<std::string> places = p.places();
-    EXPECT_EQ(std::vector<std::string>(places.begin(), places.begin() + 6),
-              (std::vector<std::string>{"     5", "-32767", "-32767", "     6", " 30000", blanks(6)}));
-    EXPECT_EQ(p.field(97, 120), "   5.000000000000000e+00");   // voids are not the minimum
-    EXPECT_EQ(p.field(121, 144), "   6.000000000000000e+00");  // 30000 is written, but is no maximum
-}
-
-TEST(TypeB, ColumnOfVoidsOnly) {
-    Profile p({32767, -9999, 30001});
-    EXPECT_EQ(p.header(), "     1     1     0     1"
-                          "   1.000000000000000e+02"
-                          "   2.000000000000000e+02"
-                          "   0.000000000000000e+00"
-                          "   3.276700000000000e+04"
-                          "   0.000000000000000e+00");
-    EXPECT_EQ(p.bytes.size(), kRecordBytes);
-    EXPECT_EQ(p.grid, (std::vector<std::int16_t>(3, -9999)));
+// Voids (above 30000, or -9999) at the start and end are left out, the
+// first one written moved north by a spacing for each left out before it;
+// those between keep their places as -32767; none is a minimum or maximum;
+// the grid keeps them as -9999.
+TEST(TypeB, Voids) {
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> values;
+        const char* header;  // columns 13-18 (m) and 49-144 (y, datum, minimum, maximum)
+        std::vector<std::string> places;  // the first places, up to the first blank one
+    } cases[] = {
+        {"at the start", {32767, -9999, 30001, 5, 6},
+         "     2|   2.900000000000000e+02   0.000000000000000e+00   5.000000000000000e+00   6.000000000000000e+00",
+         {"     5", "     6"}},  // y: 200 + 3 x 30
+        {"at the end", {5, 6, -9999, 31000},
+         "     2|   2.000000000000000e+02   0.000000000000000e+00   5.000000000000000e+00   6.000000000000000e+00",
+         {"     5", "     6"}},
+        {"in the middle", {5, 30001, -9999, 6, 30000},  // 30000 is written, but is no maximum
+         "     5|   2.000000000000000e+02   0.000000000000000e+00   5.000000000000000e+00   6.000000000000000e+00",
+         {"     5", "-32767", "-32767", "     6", " 30000"}},
+        {"only", {32767, -9999, 30001},  // the profile stays at the origin
+         "     0|   2.000000000000000e+02   0.000000000000000e+00   3.276700000000000e+04   0.000000000000000e+00",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Profile p(c.values);
+        EXPECT_EQ(p.field(13, 18) + "|" + p.field(49, 144), c.header);
+        std::vector<std::string> places = p.places();
+        std::vector<std::string> expected = c.places;
+        expected.push_back(blanks(6));
+        EXPECT_EQ(std::vector<std::string>(places.begin(), places.begin() + static_cast<long>(expected.size())),
+                  expected);
+        EXPECT_EQ(p.bytes.size(), kRecordBytes);
+        std::vector<std::int16_t> grid = c.values;
+        for (std::int16_t& v : grid) v = v > 30000 ? -9999 : v;
+        EXPECT_EQ(p.grid, grid);
+    }
 }
 
 TEST(TypeB, MinimumAndMaximumRules) {

@@ -4,7 +4,8 @@
 
 #include "driver/progress.h"
 
-brunavel::brunavel(int& exit_status_out_ref) : console(Console::standard()), exit_status_out(&exit_status_out_ref) {
+brunavel::brunavel(int& exit_status_out_ref, Console given_console)
+    : console(std::move(given_console)), exit_status_out(&exit_status_out_ref) {
     Write_Banner();
     ContainerFunction();
 }

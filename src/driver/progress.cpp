@@ -31,18 +31,6 @@ Progress::Progress(Console& console, std::int64_t profiles, Now now)
     : console_(console), profiles_(profiles), now_(std::move(now)),
       watching_(console.error_is_terminal() && profiles > 0), start_(now_()), next_draw_(start_ + kQuietStart) {}
 
-// A terminal that has become narrower than the line may have rewrapped it
-// onto more rows, with the cursor after its end: then the cursor goes up
-// to its first row and all of it is erased.
-bool Progress::back_to_line_start(int columns) {
-    bool narrower = columns > 0 && (drawn_columns_ == 0 || columns < drawn_columns_);
-    if (narrower && width_ >= static_cast<std::size_t>(columns)) {
-        console_.error_rewind_rows(static_cast<int>((width_ - 1) / static_cast<std::size_t>(columns)));
-        return true;
-    }
-    return false;
-}
-
 void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_written) {
     Clock::time_point now = now_();
     if (now < next_draw_) return;
@@ -51,26 +39,20 @@ void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_wri
     double left = profiles_done > 0
                       ? elapsed * static_cast<double>(profiles_ - profiles_done) / static_cast<double>(profiles_done)
                       : -1;
-    int columns = console_.error_columns();
-    std::string line = fitted_progress_line(profiles_done, profiles_, bytes_written, left, usable_columns(columns));
-    std::size_t width = line.size();
-    bool erased = shown_ && back_to_line_start(columns);
-    if (!erased && width < width_) line.append(width_ - width, ' ');  // over what is left of a longer line
-    if (!erased) line.insert(0, 1, '\r');
-    console_.error(line);
-    width_ = width;
-    drawn_columns_ = columns;
+    std::size_t columns = usable_columns(console_.error_columns());
+    // Redrawn over its own row only. A terminal that rewraps its lines when
+    // it is narrowed (some do, xterm and the Linux console do not) may keep
+    // a fragment of the longer line on the row above: the lesser fault,
+    // beside moving up and erasing rows of the transcript on the many
+    // terminals that never rewrapped anything.
+    console_.error_rewrite_row(fitted_progress_line(profiles_done, profiles_, bytes_written, left, columns));
     shown_ = true;
     Console::error_line_open = 1;
 }
 
 void Progress::finish() {
     if (!shown_) return;
-    if (!back_to_line_start(console_.error_columns())) {
-        std::string blank(width_ + 2, ' ');  // CR, blanks over the line, CR
-        blank.front() = blank.back() = '\r';
-        console_.error(blank);
-    }
+    console_.error_rewrite_row("");
     shown_ = false;
     watching_ = false;
     Console::error_line_open = 0;

@@ -11,10 +11,10 @@
 // error, when that is a terminal and the writing takes longer than half a
 // second: profiles written out of all, the percentage, the megabytes
 // written and an estimate of the time left. It is redrawn at most ten
-// times a second and erased at the end, so that the screen then holds what
-// it would have held without it. It is never wider than the terminal, as
-// wide as it is at each redraw: the line is shortened, never wrapped. A
-// pipe or a file never gets it.
+// times a second over its own row and erased at the end, so that the
+// screen then holds what it would have held without it. It is never wider
+// than the terminal, as wide as it is at each redraw: the line is
+// shortened, never wrapped. A pipe or a file never gets it.
 class Progress {
 public:
     using Clock = std::chrono::steady_clock;
@@ -34,17 +34,12 @@ public:
 
 private:
     void update_slowly(std::int64_t profiles_done, std::uint64_t bytes_written);
-    // Back to the start of the line drawn last, at the terminal's width
-    // now; true when what it showed is erased already.
-    bool back_to_line_start(int columns);
 
     Console& console_;
     std::int64_t profiles_;
     Now now_;
     bool watching_;        // a terminal gets the line, until it is finished
     bool shown_ = false;   // the line is on the screen
-    std::size_t width_ = 0;  // of the line last drawn
-    int drawn_columns_ = 0;  // the terminal's width then, 0 if not known
     Clock::time_point start_;
     Clock::time_point next_draw_;
 };

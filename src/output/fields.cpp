@@ -1,32 +1,53 @@
 #include "output/fields.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
 
 namespace usgs {
 
+namespace {
+
+// The characters of a field right-aligned in width at dst, or the whole of
+// them when they are longer.
+char* right_aligned(char* dst, const char* text, const char* text_end, std::size_t width) {
+    auto length = static_cast<std::size_t>(text_end - text);
+    if (length < width) dst = fill_blanks(dst, width - length);
+    return std::copy(text, text_end, dst);
+}
+
+}  // namespace
+
+char* format_integer(char* dst, std::int32_t value) {
+    char text[kFieldRoom];
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    return right_aligned(dst, text, end, kIntegerWidth);
+}
+
+char* format_real(char* dst, double value, std::size_t width, int precision) {
+    if (value == 0) value = 0;  // zero never carries a sign
+    char text[kFieldRoom];
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision).ptr;
+    return right_aligned(dst, text, end, width);
+}
+
 std::string integer_field(std::int32_t value) {
-    char text[16];
-    int n = std::snprintf(text, sizeof text, "%*d", static_cast<int>(kIntegerWidth), static_cast<int>(value));
-    return std::string(text, static_cast<std::size_t>(n));
+    char text[kFieldRoom];
+    return std::string(text, format_integer(text, value));
 }
 
 std::string real_field(double value, std::size_t width, int precision) {
-    if (value == 0) value = 0;  // zero never carries a sign
-    char text[64];
-    int n = std::snprintf(text, sizeof text, "%*.*e", static_cast<int>(width), precision, value);
-    return std::string(text, static_cast<std::size_t>(n));
+    char text[kFieldRoom];
+    return std::string(text, format_real(text, value, width, precision));
 }
-
-void put_integer(OutputFile& out, std::int32_t value) { out.write(integer_field(value)); }
 
 namespace {
 
 constexpr int kDecimalBase = 10;
 
 // The six columns of every value as integer_field writes them: digits
-// right-aligned, the minus sign before the first. Built by the compiler,
-// so the program starts with the table in its read-only data.
-constexpr ElevationFields make_elevation_fields() {
+// right-aligned, the minus sign before the first. Filled at start-up, in
+// well under a millisecond: simpler than making the compiler build it.
+ElevationFields make_elevation_fields() {
     ElevationFields table{};
     for (std::size_t i = 0; i < kInt16Values; ++i) {
         int value = static_cast<int>(i) - static_cast<int>(kInt16Values / 2);
@@ -45,6 +66,6 @@ constexpr ElevationFields make_elevation_fields() {
 
 }  // namespace
 
-constexpr ElevationFields kElevationFields = make_elevation_fields();
+const ElevationFields kElevationFields = make_elevation_fields();
 
 }  // namespace usgs

@@ -29,7 +29,17 @@ constexpr int kWideRealPrecision = 15;
 constexpr std::size_t kNarrowRealWidth = 12;
 constexpr int kNarrowRealPrecision = 6;
 
-// The characters of each kind, for the writers below and for tests.
+// The most characters an integer or real field of these widths can take:
+// a 32-bit integer, or a real's sign, digits, point and exponent.
+constexpr std::size_t kFieldRoom = 32;
+static_assert(kWideRealWidth < kFieldRoom && kNarrowRealWidth < kFieldRoom);
+
+// Formats a field at dst, which has room for kFieldRoom characters;
+// returns its end. No allocation, and the C library's locale has no say.
+char* format_integer(char* dst, std::int32_t value);
+char* format_real(char* dst, double value, std::size_t width, int precision);
+
+// The characters of each kind, for tests.
 std::string integer_field(std::int32_t value);
 std::string real_field(double value, std::size_t width, int precision);
 inline std::string wide_real_field(double value) {
@@ -57,13 +67,23 @@ inline void put_blanks(OutputFile& out, std::size_t count) {
 inline void put_char(OutputFile& out, char c) { out.put(c); }
 inline void put_record_end(OutputFile& out) { out.write(kRecordEnd); }
 
-void put_integer(OutputFile& out, std::int32_t value);
-inline void put_wide_real(OutputFile& out, double value) { out.write(wide_real_field(value)); }
-inline void put_narrow_real(OutputFile& out, double value) { out.write(narrow_real_field(value)); }
+// Formatted straight into the output buffer.
+inline void put_integer(OutputFile& out, std::int32_t value) {
+    char* dst = out.reserve(kFieldRoom);
+    out.commit(static_cast<std::size_t>(format_integer(dst, value) - dst));
+}
+inline void put_real(OutputFile& out, double value, std::size_t width, int precision) {
+    char* dst = out.reserve(kFieldRoom);
+    out.commit(static_cast<std::size_t>(format_real(dst, value, width, precision) - dst));
+}
+inline void put_wide_real(OutputFile& out, double value) { put_real(out, value, kWideRealWidth, kWideRealPrecision); }
+inline void put_narrow_real(OutputFile& out, double value) {
+    put_real(out, value, kNarrowRealWidth, kNarrowRealPrecision);
+}
 
 // Every 16-bit value fills exactly six columns, so elevations are copied
 // from a cache of the integer fields of all 65,536 values, -32768 first,
-// made at compile time. Two spare bytes at its end let
+// filled when the program starts. Two spare bytes at its end let
 // every field be copied as one 8-byte word.
 constexpr std::size_t kInt16Values = 1 << 16;
 constexpr std::size_t kElevationSlack = 2;

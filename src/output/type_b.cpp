@@ -31,7 +31,10 @@ namespace {
 constexpr std::int16_t kVoidThreshold = 30000;  // values above it are voids
 constexpr std::int16_t kUsgsVoid = -32767;      // a void between two elevations, as written
 constexpr int kNoMinimum = 32767;
-constexpr int kMaximumBound = 9000;    // the maximum is taken from values below it
+// The maximum is taken from values below 9000 and starts at 0, so it never
+// falls below 0: conventions of the files this converter has always
+// written, which readers of them rely on; kept on purpose, not a slip.
+constexpr int kMaximumBound = 9000;
 
 constexpr std::size_t kFirstBlockValues = 146;  // columns 145-1020 of the first block
 constexpr std::size_t kLaterBlockValues = 170;  // columns 1-1020 of every later block
@@ -54,7 +57,7 @@ struct ColumnScan {
     // Three passes, each simple enough to run on whole vectors. Voids above
     // the threshold become the grid's own void value, in place; the minimum
     // skips voids; the maximum is taken below its bound and never falls
-    // below 0.
+    // below 0 (the file's conventions, kept: see kMaximumBound).
     for (std::size_t j = 0; j < count; ++j) {
         column[j] = column[j] > kVoidThreshold ? brunavel::kVoidElevation : column[j];
     }

@@ -15,7 +15,9 @@ Console Console::standard() { return Console(kIn, kOut, kErr, {}); }
 
 Console Console::scripted(std::string input) { return Console(kNone, kNone, kNone, std::move(input)); }
 
-Console::~Console() { flush(); }
+Console::~Console() {
+    if (written_ != nullptr) flush();  // a console moved from has nothing to write
+}
 
 void Console::write(std::string_view text) { pending_ += text; }
 
@@ -27,7 +29,7 @@ void Console::write_line(std::string_view text) {
 void Console::flush() {
     if (pending_.empty()) return;
     if (out_ == kNone) {
-        transcript_ += pending_;
+        written_->transcript += pending_;
     } else {
         write_native(out_, pending_);
     }
@@ -37,15 +39,15 @@ void Console::flush() {
 void Console::error(std::string_view text) {
     flush();
     if (err_ == kNone) {
-        errors_ += text;
+        written_->errors += text;
     } else {
         write_native(err_, text);
     }
 }
 
-void Console::error_rewind_rows(int rows) {
+void Console::error_rewrite_row(std::string_view text) {
     flush();
-    if (err_ != kNone) rewind_native(err_, rows);
+    if (err_ != kNone) rewrite_row_native(err_, text);
 }
 
 bool Console::refill() {

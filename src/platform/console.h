@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,10 +37,10 @@ public:
     // known.
     int error_columns() const { return err_ == kNone ? 0 : terminal_columns(err_); }
 
-    // Moves the cursor on standard error's terminal up by rows and to the
-    // start of that line, and erases from there to the end of the screen:
-    // for a line of our own that the terminal has rewrapped onto more rows.
-    void error_rewind_rows(int rows);
+    // Rewrites the cursor's row on standard error's terminal: back to its
+    // start, the text, and the rest of the row erased. The cursor never
+    // leaves the row, so nothing above it is touched.
+    void error_rewrite_row(std::string_view text);
 
     // Set while a line of our own (progress) stands unfinished on standard
     // error, so that a message written by a signal or console event handler
@@ -58,9 +59,16 @@ public:
     void wait_key();
 
     // Scripted consoles keep what was written, standard output and standard
-    // error apart.
-    const std::string& transcript() const { return transcript_; }
-    const std::string& errors() const { return errors_; }
+    // error apart, in a record that may outlive the console: a test that
+    // hands the console to a converter reads it after the converter's
+    // closing dialogue.
+    struct Written {
+        std::string transcript;
+        std::string errors;
+    };
+    std::shared_ptr<const Written> written() const { return written_; }
+    const std::string& transcript() const { return written_->transcript; }
+    const std::string& errors() const { return written_->errors; }
 
 private:
     // The standard streams by number, or kNone for the script.
@@ -77,7 +85,7 @@ private:
     static bool is_terminal(int stream);
     static int terminal_columns(int stream);  // 0 when not known
     static void write_native(int stream, std::string_view text);
-    static void rewind_native(int stream, int rows);
+    static void rewrite_row_native(int stream, std::string_view text);
     static std::ptrdiff_t read_native(int stream, char* buffer, std::size_t size);  // 0 at end, -1 on failure
     void wait_terminal_key();  // on in_; flushes the prompt once the key will not be echoed
     // A line from the platform's line editor, when in_ and out_ are both
@@ -92,6 +100,5 @@ private:
     std::size_t input_pos_ = 0;
     bool input_ended_ = false;
     std::string pending_;
-    std::string transcript_;
-    std::string errors_;
+    std::shared_ptr<Written> written_ = std::make_shared<Written>();
 };

@@ -4,11 +4,14 @@
 // has no character of its own as an escape sequence: ESC [ ... final
 // (arrows, Home, End, PgUp, F5 and up), ESC O x (F1 to F4, keypad), ESC [ [ x
 // (F1 to F5 on the Linux console), or ESC and a character (Alt). A character
-// beyond ASCII comes as its UTF-8 bytes. The bytes of one key come
+// beyond ASCII comes as its bytes in the locale's character set (UTF-8 on
+// every terminal of today), as many as mbrlen says. The bytes of one key come
 // together, so the reader of the next byte waits only a moment for each
 // and returns -1 when none came: that tells a sequence from a lone Esc key.
 
 #include <array>
+#include <cstddef>
+#include <cwchar>
 #include <string>
 #include <string_view>
 
@@ -18,11 +21,6 @@ constexpr unsigned char kEsc = 0x1B;
 
 // CSI parameter and intermediate bytes come before the final byte.
 constexpr bool is_csi_inner_byte(int c) { return c >= 0x20 && c < 0x40; }
-
-// How many bytes follow a UTF-8 lead byte.
-constexpr int utf8_continuations(unsigned char lead) {
-    return lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-}
 
 // The whole key press that begins with first; next_byte() gives the next
 // byte of the same key press, or -1 when none came in time.
@@ -48,7 +46,13 @@ std::string whole_key(unsigned char first, NextByte next_byte) {
         }
         return key;
     }
-    for (int left = utf8_continuations(first); left > 0 && take() >= 0; --left) {
+    // A byte that is a character, or no part of one, is the key alone.
+    std::mbstate_t state{};
+    char byte = static_cast<char>(first);
+    while (std::mbrlen(&byte, 1, &state) == static_cast<std::size_t>(-2)) {
+        int c = take();
+        if (c < 0) break;
+        byte = static_cast<char>(c);
     }
     return key;
 }

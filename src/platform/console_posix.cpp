@@ -64,11 +64,11 @@ int Console::terminal_columns(int stream) {
     return size.ws_col;
 }
 
-// Cursor up (CSI n A), to the start of the line, erase to the end of the
-// screen (CSI J).
-void Console::rewind_native(int stream, int rows) {
-    std::string control = rows > 0 ? "\x1b[" + std::to_string(rows) + "A" : std::string();
-    write_native(stream, control + "\r\x1b[J");
+// CR, the text, erase to the end of the line (CSI K), in one write.
+void Console::rewrite_row_native(int stream, std::string_view text) {
+    std::string row = "\r";
+    row.append(text).append("\x1b[K");
+    write_native(stream, row);
 }
 
 void Console::write_native(int stream, std::string_view text) {

@@ -98,17 +98,18 @@ int Console::terminal_columns(int stream) {
     return info.dwSize.X;  // the buffer's width, where its lines wrap
 }
 
-// Up by rows, to the start of the line, and blanks from there to the end
-// of the screen buffer, through the console's own calls.
-void Console::rewind_native(int stream, int rows) {
+// CR, the text, then blanks from the cursor to the end of its row of the
+// screen buffer, through the console's own call (it leaves the cursor).
+void Console::rewrite_row_native(int stream, std::string_view text) {
+    std::string row = "\r";
+    row.append(text);
+    write_native(stream, row);
     HANDLE out = std_handle(stream);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(out, &info)) return;
-    COORD start = {0, static_cast<SHORT>(info.dwCursorPosition.Y > rows ? info.dwCursorPosition.Y - rows : 0)};
-    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y - start.Y);
+    DWORD cells = static_cast<DWORD>(info.dwSize.X - info.dwCursorPosition.X);
     DWORD written = 0;
-    FillConsoleOutputCharacterW(out, L' ', cells, start, &written);
-    SetConsoleCursorPosition(out, start);
+    FillConsoleOutputCharacterW(out, L' ', cells, info.dwCursorPosition, &written);
 }
 
 void Console::write_native(int stream, std::string_view text) { windows_system::write_standard(standard_id(stream), text); }

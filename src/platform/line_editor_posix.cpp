@@ -1,6 +1,5 @@
 // Line editing on a POSIX terminal, through libedit's readline interface.
 
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -19,56 +18,7 @@
 
 namespace {
 
-// The editor holds characters of the locale's character set. In the C or
-// POSIX locale a byte above 127 is no character at all, and the editor
-// would drop it; there the editor works in UTF-8 instead, and each such
-// byte stands for itself as the character of the same number (U+0080 to
-// U+00FF), so that bytes pass unchanged, as they do from a pipe.
-bool bytes_as_characters = false;
-
-void choose_editor_character_set() {
-    std::mbstate_t state{};
-    wchar_t c;
-    const char high = static_cast<char>(0x80);
-    bool high_bytes_are_characters = MB_CUR_MAX > 1 || std::mbrtowc(&c, &high, 1, &state) == 1;
-    if (!high_bytes_are_characters && std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr) bytes_as_characters = true;
-}
-
 constexpr unsigned char kFirstHighByte = 0x80;
-constexpr unsigned char kUtf8TwoByteLead = 0xC0;
-constexpr unsigned char kUtf8ContinuationBits = 0x3F;
-constexpr int kUtf8ContinuationShift = 6;
-
-// A name as the editor holds it, and back.
-std::string editor_text(const std::string& bytes) {
-    if (!bytes_as_characters) return bytes;
-    std::string text;
-    for (char byte : bytes) {
-        auto b = static_cast<unsigned char>(byte);
-        if (b < kFirstHighByte) {
-            text += byte;
-        } else {  // U+0080 to U+00FF in UTF-8
-            text += static_cast<char>(kUtf8TwoByteLead | (b >> kUtf8ContinuationShift));
-            text += static_cast<char>(kFirstHighByte | (b & kUtf8ContinuationBits));
-        }
-    }
-    return text;
-}
-
-std::string name_bytes(const std::string& text) {
-    if (!bytes_as_characters) return text;
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (b >= kUtf8TwoByteLead && i + 1 < text.size()) {
-            bytes += static_cast<char>((b << kUtf8ContinuationShift) |
-                                       (static_cast<unsigned char>(text[++i]) & kUtf8ContinuationBits));
-        } else {
-            bytes += text[i];
-        }
-    }
-    return bytes;
-}
 
 // A leading ~ or ~user, up to the first '/', as a shell expands it: the
 // home folder from HOME, or from the user database. A name whose user is
@@ -113,7 +63,7 @@ int next_editor_character(FILE*) {
             key_state = std::mbstate_t{};
         }
         auto lead = static_cast<unsigned char>(key_left[0]);
-        if (lead < kFirstHighByte || bytes_as_characters) {
+        if (lead < kFirstHighByte) {
             key_left.erase(0, 1);
             return lead;
         }
@@ -150,7 +100,7 @@ char* next_name_candidate(const char* typed, int state) {
     if (state == 0) {
         name_candidates.clear();
         next = 0;
-        std::string text = name_bytes(typed);
+        std::string text = typed;
         std::size_t slash = text.rfind('/');
         std::string folder = slash == std::string::npos ? "" : text.substr(0, slash + 1);
         std::string start = slash == std::string::npos ? text : text.substr(slash + 1);
@@ -160,10 +110,14 @@ char* next_name_candidate(const char* typed, int state) {
                 std::string name = entry->d_name;
                 if (name == "." || name == ".." || name.compare(0, start.size(), start) != 0) continue;
                 if (name[0] == '.' && start.empty()) continue;  // hidden unless asked for
+                // A name that is no text in the terminal's character set
+                // (not UTF-8, read in C.UTF-8) cannot be shown or edited, and
+                // would take the typed part with it: it is not offered.
+                if (std::mbstowcs(nullptr, name.c_str(), 0) == static_cast<std::size_t>(-1)) continue;
                 std::string candidate = folder + name;
                 struct stat st;
                 if (stat((folder_on_disk + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) candidate += '/';
-                name_candidates.push_back(editor_text(candidate));
+                name_candidates.push_back(candidate);
             }
             closedir(d);
         }
@@ -191,7 +145,6 @@ char** complete_name(const char* typed, int, int) {
 int Console::edit_line(std::string& line) {
     static bool initialised = false;
     if (!initialised) {
-        choose_editor_character_set();
         editor_input = in_;
         rl_getc_function = next_editor_character;
         rl_catch_signals = 1;
@@ -212,6 +165,6 @@ int Console::edit_line(std::string& line) {
     std::string text = typed;
     std::free(typed);
     if (!text.empty()) add_history(text.c_str());
-    line = with_home_expanded(name_bytes(text));
+    line = with_home_expanded(text);
     return 1;
 }

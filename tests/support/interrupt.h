@@ -7,21 +7,14 @@
 #include <thread>
 #include <vector>
 
-#include "microdem_writer.h"
+#include "support/large_grid.h"
 #include "support/run.h"
 
 namespace testing_support {
 
 // Writes in.dem into dir: a grid large enough (3000 x 3000) that the
 // converter is still writing when it is stopped.
-inline void write_large_grid(const TempDir& dir) {
-    microdem::Header h;
-    h.columns = h.rows = 3000;
-    std::vector<std::uint8_t> bytes = microdem::header_bytes(h);
-    microdem::Terrain terrain(h.rows);
-    for (int i = 0; i < h.columns; ++i) terrain.append_column(bytes, i);
-    dir.write("in.dem", bytes);
-}
+inline void write_large_grid(const TempDir& dir) { write_terrain_file(dir, "in.dem", 3000, 3000); }
 
 // Converts in.dem in dir into out.dem and stops the converter once it has
 // begun writing; then calls act with its process id and lets it go on.

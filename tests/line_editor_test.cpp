@@ -1,0 +1,193 @@
+// Answers typed at a terminal: a child process reads one line through the
+// console, with its standard input and output a pseudo-terminal, while the
+// test types on the other side, byte by byte and with pauses where a case
+// asks for them. The child reads in C.UTF-8, as the converter does in the
+// C locale.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <poll.h>
+#include <pwd.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/console.h"
+#include "support/run.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// Bytes typed after a pause.
+struct Keys {
+    std::string bytes;
+    int pause_ms = 0;
+};
+
+// Reads what fd has until it ends or nothing comes for a while.
+std::string drain(int fd, int wait_ms) {
+    std::string got;
+    char chunk[4096];
+    struct pollfd ready = {fd, POLLIN, 0};
+    while (poll(&ready, 1, wait_ms) > 0) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) break;
+        got.append(chunk, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// The answers that Console::read_line takes, one after the other, in a
+// child that first runs prepare (a folder to work in, an environment),
+// with the keys typed on its terminal: the last answer, after the others
+// each with a line end; "(none)" for a read that gave no line.
+std::string answers_typed(const std::vector<Keys>& keys, int answers, const std::function<void()>& prepare) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    std::string slave_name = ptsname(master);
+    int result[2];
+    EXPECT_EQ(pipe(result), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+        if (slave < 0) _exit(100);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        close(result[0]);
+        if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) _exit(101);
+        prepare();
+        Console console = Console::standard();
+        std::string reply;
+        for (int i = 0; i < answers; ++i) {
+            std::string line;
+            if (i > 0) reply += '\n';
+            reply += console.read_line(line) ? line : "(none)";
+        }
+        if (write(result[1], reply.data(), reply.size()) < 0) _exit(102);
+        _exit(0);
+    }
+    close(result[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the editor set up and reading
+    for (const Keys& k : keys) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(k.pause_ms));
+        EXPECT_EQ(write(master, k.bytes.data(), k.bytes.size()), static_cast<ssize_t>(k.bytes.size()));
+        drain(master, 0);  // the echo, so that the terminal never fills
+    }
+    std::string answer;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        drain(master, 10);
+        struct pollfd ready = {result[0], POLLIN, 0};
+        if (poll(&ready, 1, 10) != 0) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            break;
+        }
+    }
+    answer = drain(result[0], 1000);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(result[0]);
+    close(master);
+    return answer;
+}
+
+std::string answer_typed(const std::vector<Keys>& keys, const std::function<void()>& prepare = [] {}) {
+    return answers_typed(keys, 1, prepare);
+}
+
+// Every sequence the editor binds, in each form terminals send it: the
+// normal (CSI) form, the application mode's (SS3), and the VT220 keypad's.
+// Written out literally, so that a form the editor stops binding shows
+// here. Ctrl-A is Home without a sequence; Up and Down go through the
+// answers given before.
+TEST(LineEditor, EveryBoundSequenceEdits) {
+    struct Case {
+        const char* what;
+        const char* typed;
+        int answers;
+        const char* last_answer;
+    } cases[] = {
+        {"Left", "ab\x1b[DX\r", 1, "aXb"},
+        {"Left, application mode", "ab\x1bODX\r", 1, "aXb"},
+        {"Right", "ab\x01\x1b[CX\r", 1, "aXb"},
+        {"Right, application mode", "ab\x01\x1bOCX\r", 1, "aXb"},
+        {"Home", "ab\x1b[HX\r", 1, "Xab"},
+        {"Home, application mode", "ab\x1bOHX\r", 1, "Xab"},
+        {"Home, VT220", "ab\x1b[1~X\r", 1, "Xab"},
+        {"End", "ab\x01\x1b[FX\r", 1, "abX"},
+        {"End, application mode", "ab\x01\x1bOFX\r", 1, "abX"},
+        {"End, VT220", "ab\x01\x1b[4~X\r", 1, "abX"},
+        {"Delete", "ab\x01\x1b[3~\r", 1, "b"},
+        {"Up", "first\r\x1b[A\r", 2, "first"},
+        {"Up, application mode", "first\r\x1bOA\r", 2, "first"},
+        {"Down", "first\r\x1b[A\x1b[Bx\r", 2, "x"},
+        {"Down, application mode", "first\r\x1bOA\x1bOBx\r", 2, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answers = answers_typed({{c.typed}}, c.answers, [] {});
+        EXPECT_EQ(answers.substr(answers.rfind('\n') + 1), c.last_answer);
+    }
+}
+
+// A character whose last byte comes 50 to 100 ms after the others, as over
+// a slow link, is still one character: here ü, so that Backspace takes it
+// whole.
+TEST(LineEditor, ACharacterWhoseLastByteComesLateIsOneCharacter) {
+    EXPECT_EQ(answer_typed({{"z\xc3"}, {"\xbc", 75}, {"\xc3\xbc\x7f.dem\r", 20}}), "z\xc3\xbc.dem");
+}
+
+// ~/ is the home folder from HOME, and from the user database when HOME is
+// not set.
+TEST(LineEditor, TildeWithoutHomeIsTheUsersHomeFolder) {
+    const passwd* me = getpwuid(getuid());
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(answer_typed({{"~/x.dem\r"}}, [] { unsetenv("HOME"); }), std::string(me->pw_dir) + "/x.dem");
+    EXPECT_EQ(answer_typed({{"~/x.dem\r"}}, [] { setenv("HOME", "/some/home", 1); }), "/some/home/x.dem");
+}
+
+// Tab offers a hidden name (a leading '.') only when the typed part starts
+// with '.'; two folders down it tells a folder, which gets its '/', from a
+// file, which gets nothing; a name that is not UTF-8 it does not offer.
+TEST(LineEditor, TabCompletesHiddenNamesOnlyForADotAndGoesDownFolders) {
+    TempDir dir;
+    dir.write(".hidden.dem", "");
+    dir.write("in.dem", "");
+    std::filesystem::create_directories(dir / ".tree" / "sub" / "deep");
+    dir.write(".tree/sub/other.dem", "");
+    dir.write(".tree/sub/deep/last.dem", "");
+    dir.write("b\x80.dem", "");  // no UTF-8
+    auto in_dir = [&] {
+        if (chdir(dir.path().c_str()) != 0) _exit(103);
+    };
+    struct Case {
+        const char* typed;
+        const char* answer;
+    } cases[] = {
+        {"\t\r", "in.dem"},  // the one name that is not hidden
+        {".h\t\r", ".hidden.dem"},
+        {".tree/sub/dee\t\r", ".tree/sub/deep/"},
+        {".tree/sub/dee\tl\t\r", ".tree/sub/deep/last.dem"},
+        {".tree/sub/o\t\r", ".tree/sub/other.dem"},
+        {"b\t\r", "b"},  // a name that is no text is not offered, and the typed part stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(answer_typed({{c.typed}}, in_dir), c.answer);
+    }
+}
+
+}  // namespace
