@@ -11,15 +11,6 @@ set(CMAKE_SYSTEM_NAME Linux)
 find_program(CMAKE_C_COMPILER ${BRUNAVEL_CROSS_TRIPLET}-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER ${BRUNAVEL_CROSS_TRIPLET}-g++ REQUIRED)
 
-# The multiarch folders: found there, and not among the build machine's
-# own libraries. libedit's own dependencies (libtinfo, libbsd) are looked
-# up there too at link time.
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(BRUNAVEL_MULTIARCH_LIBRARIES /lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
-list(JOIN BRUNAVEL_MULTIARCH_LIBRARIES ":" rpath_link)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${rpath_link}")
-unset(rpath_link)
-
 # The programs of the build (make-microdem, the test programs found by
 # gtest_discover_tests, the converter the tests start) run under qemu-user
 # where this machine cannot run them itself. With the architecture's
