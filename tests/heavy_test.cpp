@@ -46,6 +46,17 @@ int full_grid_value(int row) {
     return row % 9000 - 500;
 }
 
+// The profile of the full grid's column as written: its voids as -32767,
+// at x = 120 + 10 m for each column before it.
+usgs_model::Profile full_grid_profile(int column) {
+    usgs_model::Profile profile{column, 120 + 10.0 * (column - 1), 240, -500, 8499, {}};
+    for (int row = 0; row < kMax; ++row) {
+        int v = full_grid_value(row);
+        profile.values.push_back(v == -9999 ? -32767 : v);
+    }
+    return profile;
+}
+
 // The writing end of a FIFO, once the converter reads it, or -1 after a minute.
 int open_fifo_for_writing(const std::string& path) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -143,11 +154,7 @@ TEST(Largest, FullGridOf32767By32767ConvertsInFull) {
     TempDir dir;
     ASSERT_EQ(mkfifo((dir / "in.dem").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((dir / "out.dem").c_str(), 0600), 0);
-    usgs_model::Profile column{1, 120, 240, -500, 8499, {}};
-    for (int row = 0; row < kMax; ++row) {
-        int v = full_grid_value(row);
-        column.values.push_back(v == -9999 ? -32767 : v);
-    }
+    usgs_model::Profile column = full_grid_profile(1);
     auto fed = std::async(std::launch::async, feed_full_grid, (dir / "in.dem").string(), kMax);
     auto checked = std::async(std::launch::async, check_output, (dir / "out.dem").string(), column, column);
 
@@ -178,11 +185,7 @@ TEST(Largest, OutputPast2GiBIsWrittenInFull) {
     EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(kColumns, kMax, 120, 240, 1, 0),
                                            usgs_model::corner_echo(3, fixtures::three_by_two_type_a(kColumns, kMax))));
 
-    usgs_model::Profile last{kColumns, 120 + 10.0 * (kColumns - 1), 240, -500, 8499, {}};
-    for (int row = 0; row < kMax; ++row) {
-        int v = full_grid_value(row);
-        last.values.push_back(v == -9999 ? -32767 : v);
-    }
+    usgs_model::Profile last = full_grid_profile(kColumns);
     std::string type_a = usgs_model::type_a(fixtures::three_by_two_type_a(kColumns, kMax));
     std::string tail = usgs_model::type_b(last) + usgs_model::type_c();
     std::uint64_t size =
