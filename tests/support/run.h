@@ -81,9 +81,9 @@ struct RunResult {
 // none when neither is set. runner_words gives the words that start
 // program; runner_command, the same as a shell command, each word quoted.
 std::vector<std::string> runner_words(const std::string& program);
+std::string runner_command(const std::string& program);
 // word as one word of a shell command: in single quotes.
 std::string shell_quoted(const std::string& word);
-std::string runner_command(const std::string& program);
 
 // The converter under test is the one built beside the tests, or the one
 // that BRUNAVEL_TEST_BINARY names, started through the runner.
