@@ -48,6 +48,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BRUNAVEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross-built package is of the architecture it was built for, not of
+# the build machine's (the package target sets it).
+if(BRUNAVEL_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BRUNAVEL_DEB_ARCH})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -10,7 +10,8 @@
 #   the Windows build  the folder of the Windows zip (cmake/zip.cmake).
 
 option(BRUNAVEL_INSTALL_TOOLS "Install make-microdem, the tool that writes MicroDem test files" OFF)
-option(BRUNAVEL_DEB "Install as the Debian package lays it out (set by the package target)" OFF)
+# BRUNAVEL_DEB: set by the package target for the build of its own that it
+# makes the .deb from; no option of a user's build.
 set(BRUNAVEL_PACKAGE_FILE ${CMAKE_CURRENT_LIST_DIR}/../packaging/package-file.cmake)
 
 if(WIN32)

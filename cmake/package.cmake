@@ -1,8 +1,10 @@
 # The package target: cmake --build build --target package writes the
 # release packages into the build folder:
-#   brunavel_<version>_<arch>.deb  from a build of its own in <build>/deb,
+#   brunavel_<version>_<arch>.deb  from a build of its own in <build>/deb-<arch>,
 #       configured with Debian's hardening flags (dpkg-buildflags: fortify,
 #       stack protector, relro and now; PIE is the compiler's default);
+#       and brunavel_<version>_arm64.deb too, cross-built, where the arm64
+#       cross compiler and libraries are installed;
 #   brunavel-<version>-win64.zip  from the Windows build in <build>/windows,
 #       where MinGW-w64 is installed (cmake/windows.cmake).
 # Both are made by CPack (cmake/deb.cmake, cmake/zip.cmake).
@@ -27,13 +29,14 @@ if(NOT BRUNAVEL_DPKG_BUILDFLAGS OR NOT BRUNAVEL_DPKG_SHLIBDEPS OR NOT BRUNAVEL_D
   return()
 endif()
 
-# deb_buildflag(VARIABLE FLAG...): Debian's flags, all hardening on, as
-# the build of a Debian package gets them.
-function(deb_buildflags variable)
+# deb_buildflag(VARIABLE ARCH FLAG...): Debian's flags for the
+# architecture ARCH, all hardening on, as the build of a Debian package
+# gets them.
+function(deb_buildflags variable arch)
   set(flags)
   foreach(name IN LISTS ARGN)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH=${arch}
               ${BRUNAVEL_DPKG_BUILDFLAGS} --get ${name}
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
@@ -42,34 +45,61 @@ function(deb_buildflags variable)
   string(STRIP "${flags}" flags)
   set(${variable} "${flags}" PARENT_SCOPE)
 endfunction()
-deb_buildflags(deb_cxxflags CPPFLAGS CXXFLAGS)
-deb_buildflags(deb_ldflags LDFLAGS)
 execute_process(COMMAND ${BRUNAVEL_DPKG} --print-architecture
                 OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
 include(ExternalProject)
-set(deb_dir ${CMAKE_BINARY_DIR}/deb)
-# Build type None: Debian's flags alone, as debhelper builds.
-ExternalProject_Add(brunavel_deb
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${deb_dir}
-  CMAKE_CACHE_ARGS
-    -DCMAKE_BUILD_TYPE:STRING=None
-    -DCMAKE_INSTALL_PREFIX:PATH=/usr
-    -DCMAKE_CXX_FLAGS:STRING=${deb_cxxflags}
-    -DCMAKE_EXE_LINKER_FLAGS:STRING=${deb_ldflags}
-    -DBRUNAVEL_DEB:BOOL=ON
-    -DBRUNAVEL_TESTS:BOOL=OFF
-    -DBRUNAVEL_WINDOWS:BOOL=OFF
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND ""
-  EXCLUDE_FROM_ALL ON)
+set(package_commands)
+set(package_depends)
+# deb_package(ARCH [TOOLCHAIN]): brunavel_<version>_ARCH.deb, from a build
+# of its own in <build>/deb-ARCH, cross-built with the toolchain file
+# TOOLCHAIN when given. Build type None: Debian's flags alone, as debhelper
+# builds.
+function(deb_package arch)
+  deb_buildflags(cxxflags ${arch} CPPFLAGS CXXFLAGS)
+  deb_buildflags(ldflags ${arch} LDFLAGS)
+  set(cross)
+  if(ARGC GREATER 1)
+    set(cross -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${ARGV1} -DBRUNAVEL_DEB_ARCH:STRING=${arch})
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/deb-${arch})
+  ExternalProject_Add(brunavel_deb_${arch}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${dir}
+    CMAKE_CACHE_ARGS
+      -DCMAKE_BUILD_TYPE:STRING=None
+      -DCMAKE_INSTALL_PREFIX:PATH=/usr
+      -DCMAKE_CXX_FLAGS:STRING=${cxxflags}
+      -DCMAKE_EXE_LINKER_FLAGS:STRING=${ldflags}
+      -DBRUNAVEL_DEB:BOOL=ON
+      -DBRUNAVEL_TESTS:BOOL=OFF
+      -DBRUNAVEL_WINDOWS:BOOL=OFF
+      ${cross}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    EXCLUDE_FROM_ALL ON)
+  set(file brunavel_${PROJECT_VERSION}_${arch}.deb)
+  set(package_commands ${package_commands}
+    COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${dir}/CPackConfig.cmake -B ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${dir}/${file} ${CMAKE_BINARY_DIR}
+    PARENT_SCOPE)
+  set(package_depends ${package_depends} brunavel_deb_${arch} PARENT_SCOPE)
+endfunction()
 
-set(deb_file brunavel_${PROJECT_VERSION}_${deb_arch}.deb)
-set(package_commands
-  COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${deb_dir}/CPackConfig.cmake -B ${deb_dir}
-  COMMAND ${CMAKE_COMMAND} -E copy ${deb_dir}/${deb_file} ${CMAKE_BINARY_DIR})
-set(package_depends brunavel_deb)
+deb_package(${deb_arch})
+# The arm64 package (Raspberry Pi OS 64-bit, Debian and Ubuntu on arm64),
+# where the arm64 cross compiler and libedit for arm64 are installed
+# (tools/setup-debian --cross).
+if(NOT deb_arch STREQUAL arm64)
+  find_program(BRUNAVEL_ARM64_CXX aarch64-linux-gnu-g++)
+  find_file(BRUNAVEL_ARM64_LIBEDIT libedit.so PATHS /usr/lib/aarch64-linux-gnu NO_DEFAULT_PATH)
+  if(BRUNAVEL_ARM64_CXX AND BRUNAVEL_ARM64_LIBEDIT)
+    deb_package(arm64 ${PROJECT_SOURCE_DIR}/cmake/cross-arm64.cmake)
+  else()
+    message(STATUS "arm64 package: the arm64 cross compiler or libedit for arm64 is missing "
+                   "(tools/setup-debian --cross): the package target makes no arm64 .deb")
+  endif()
+endif()
 if(BRUNAVEL_WINDOWS_EXE)
   set(zip_file brunavel-${PROJECT_VERSION}-win64.zip)
   list(APPEND package_commands

@@ -25,14 +25,15 @@ endif()
 
 include(ExternalProject)
 set(BRUNAVEL_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
-# Warnings fail this build: the Windows sources are only compiled here.
+# Warnings fail this build when they fail the native one (the presets of
+# CI: CMakePresets.json).
 ExternalProject_Add(brunavel_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${BRUNAVEL_WINDOWS_DIR}
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
     -DCMAKE_BUILD_TYPE=Release
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
     -DBRUNAVEL_TESTS=OFF
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""

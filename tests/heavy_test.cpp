@@ -1,7 +1,7 @@
 // The largest grid the 16-bit counts allow, streamed in and out through
-// FIFOs so that nothing lands on disk; the same grid claimed by a 200-byte
-// file; and a grid that does not fit in the address space the run is
-// given. Too slow, or not possible, under the sanitizers and valgrind:
+// FIFOs so that nothing lands on disk; an output past 2 GiB written into
+// a file; the same grid claimed by a 200-byte file; and a grid that does
+// not fit in the address space the run is given. Too slow, or not possible, under the sanitizers and valgrind:
 // label "heavy".
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <sys/stat.h>
@@ -29,9 +31,11 @@ using testing_support::TempDir;
 
 constexpr int kMax = 32767;
 
-microdem::Header largest_header() {
+// The header of a grid of kMax rows and the given number of columns.
+microdem::Header largest_header(int columns = kMax) {
     microdem::Header h = fixtures::three_by_two_header();
-    h.columns = h.rows = kMax;
+    h.columns = static_cast<std::int16_t>(columns);
+    h.rows = kMax;
     return h;
 }
 
@@ -40,6 +44,17 @@ microdem::Header largest_header() {
 int full_grid_value(int row) {
     if (row == 1000 || row == 20000) return -9999;  // voids between values
     return row % 9000 - 500;
+}
+
+// The profile of the full grid's column as written: its voids as -32767,
+// at x = 120 + 10 m for each column before it.
+usgs_model::Profile full_grid_profile(int column) {
+    usgs_model::Profile profile{column, 120 + 10.0 * (column - 1), 240, -500, 8499, {}};
+    for (int row = 0; row < kMax; ++row) {
+        int v = full_grid_value(row);
+        profile.values.push_back(v == -9999 ? -32767 : v);
+    }
+    return profile;
 }
 
 // The writing end of a FIFO, once the converter reads it, or -1 after a minute.
@@ -80,16 +95,18 @@ bool write_all(int fd, const std::string& bytes) {
     return true;
 }
 
-std::string feed_full_grid(const std::string& path) {
+// Writes a grid of kMax rows and the given number of columns, every column
+// as full_grid_value gives it, into the FIFO at path.
+std::string feed_full_grid(const std::string& path, int columns) {
     std::signal(SIGPIPE, SIG_IGN);  // a converter that stops reading is reported, not fatal
     int fd = open_fifo_for_writing(path);
     if (fd < 0) return "the converter never opened its input";
-    std::vector<std::uint8_t> head = microdem::header_bytes(largest_header());
+    std::vector<std::uint8_t> head = microdem::header_bytes(largest_header(columns));
     std::vector<std::uint8_t> column;
     for (int row = 0; row < kMax; ++row) microdem::append_int16(column, static_cast<std::int16_t>(full_grid_value(row)));
     bool ok = write_all(fd, std::string(head.begin(), head.end()));
     std::string column_bytes(column.begin(), column.end());
-    for (int i = 0; i < kMax && ok; ++i) ok = write_all(fd, column_bytes);
+    for (int i = 0; i < columns && ok; ++i) ok = write_all(fd, column_bytes);
     close(fd);
     return ok ? "" : "the converter stopped reading its input";
 }
@@ -137,12 +154,8 @@ TEST(Largest, FullGridOf32767By32767ConvertsInFull) {
     TempDir dir;
     ASSERT_EQ(mkfifo((dir / "in.dem").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((dir / "out.dem").c_str(), 0600), 0);
-    usgs_model::Profile column{1, 120, 240, -500, 8499, {}};
-    for (int row = 0; row < kMax; ++row) {
-        int v = full_grid_value(row);
-        column.values.push_back(v == -9999 ? -32767 : v);
-    }
-    auto fed = std::async(std::launch::async, feed_full_grid, (dir / "in.dem").string());
+    usgs_model::Profile column = full_grid_profile(1);
+    auto fed = std::async(std::launch::async, feed_full_grid, (dir / "in.dem").string(), kMax);
     auto checked = std::async(std::launch::async, check_output, (dir / "out.dem").string(), column, column);
 
     auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().timeout(600));
@@ -153,6 +166,43 @@ TEST(Largest, FullGridOf32767By32767ConvertsInFull) {
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, largest_transcript());
+}
+
+// An output past 2 GiB in a regular file, which a build without 64-bit
+// file offsets cannot write on a 32-bit system: 11,000 profiles of 193
+// blocks each. The input streams in through a FIFO; the file's size, its
+// Type A record, its last profile and its Type C record are checked.
+TEST(Largest, OutputPast2GiBIsWrittenInFull) {
+    constexpr int kColumns = 11000;
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "in.dem").c_str(), 0600), 0);
+    auto fed = std::async(std::launch::async, feed_full_grid, (dir / "in.dem").string(), kColumns);
+    auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().timeout(600));
+    EXPECT_EQ(fed.get(), "");
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(kColumns, kMax, 120, 240, 1, 0),
+                                           usgs_model::corner_echo(3, fixtures::three_by_two_type_a(kColumns, kMax))));
+
+    usgs_model::Profile last = full_grid_profile(kColumns);
+    std::string type_a = usgs_model::type_a(fixtures::three_by_two_type_a(kColumns, kMax));
+    std::string tail = usgs_model::type_b(last) + usgs_model::type_c();
+    std::uint64_t size =
+        type_a.size() + std::uint64_t{kColumns} * usgs_model::type_b(last).size() + usgs_model::type_c().size();
+    ASSERT_GT(size, std::uint64_t{1} << 31);
+    std::error_code ec;
+    ASSERT_EQ(std::filesystem::file_size(dir / "out.dem", ec), size) << ec.message();
+
+    std::ifstream out(dir / "out.dem", std::ios::binary);
+    std::string head(type_a.size(), '\0');
+    out.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head, type_a);
+    std::string end(tail.size(), '\0');
+    out.seekg(static_cast<std::streamoff>(size - tail.size()));
+    out.read(end.data(), static_cast<std::streamsize>(end.size()));
+    ASSERT_TRUE(out) << "cannot read the end of the output";
+    EXPECT_EQ(end, tail);
 }
 
 // The header claiming 32767 x 32767, then 55 bytes of grid: the values 1
@@ -192,9 +242,10 @@ TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
                                            testing_support::RunOptions().timeout(60).address_space(256ul << 20));
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err,
-              "brunavel: cannot allocate memory for the elevation grid: 32767 columns of 32767 elevations "
-              "(2147614714 bytes); nothing was converted\n");
+    // What the grid takes on this build: the elevations and a pointer to each column.
+    std::size_t grid_bytes = std::size_t{kMax} * kMax * sizeof(std::int16_t) + std::size_t{kMax} * sizeof(std::int16_t*);
+    EXPECT_EQ(r.err, "brunavel: cannot allocate memory for the elevation grid: 32767 columns of 32767 elevations (" +
+                         std::to_string(grid_bytes) + " bytes); nothing was converted\n");
     // No output question: the closing dialogue follows the header echo.
     EXPECT_EQ(r.out, transcript::stopped_after_reading(usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0)));
     EXPECT_FALSE(dir.exists("out.dem"));

@@ -30,6 +30,7 @@
 
 namespace {
 
+using testing_support::shell_quoted;
 using testing_support::TempDir;
 
 std::string run_command(const std::string& command) {
@@ -45,12 +46,6 @@ std::string run_command(const std::string& command) {
 
 bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-std::string shell_quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class Pane {
 public:
     // A server of its own for each pane: a killed server may still be
@@ -61,8 +56,8 @@ public:
         // sh catches SIGINT so that Ctrl-C ends the converter alone; the
         // converter starts with the default action, as a caught signal is
         // not inherited.
-        std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && env " + environment + " " + shell_quoted(BRUNAVEL_BINARY) +
-                            "; echo EXIT=$?; stty -a; echo " + left_mark +
+        std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && env " + environment + " " +
+                            testing_support::runner_command(BRUNAVEL_BINARY) + "; echo EXIT=$?; stty -a; echo " + left_mark +
                             "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark +
                             "; exec sleep 600";
         tmux("new-session -d -s t -x " + std::to_string(columns) + " -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));

@@ -18,6 +18,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from readback import microdem  # noqa: E402
 
 MAKE_MICRODEM = None
+# The command that starts the build's programs, when the build machine cannot
+# (qemu-user, for a cross build; set by the test suite), split at blanks.
+RUNNER = os.environ.get("BRUNAVEL_TEST_RUNNER", "").split()
 HEADER_MAX, HEADER_MIN = 8, 10  # offsets in the header body
 
 
@@ -29,7 +32,7 @@ def header_range(data):
 
 class MakeMicroDem(unittest.TestCase):
     def make(self, args, path):
-        subprocess.run([MAKE_MICRODEM, *args, path], check=True)
+        subprocess.run([*RUNNER, MAKE_MICRODEM, *args, path], check=True)
         grid = microdem.read(path)
         with open(path, "rb") as f:
             return grid, f.read()
@@ -56,11 +59,11 @@ class MakeMicroDem(unittest.TestCase):
                     if elevations.size:
                         self.assertEqual(expected, (int(elevations.min()), int(elevations.max())))
                     # Into a pipe, which cannot go back to the header: the same bytes.
-                    piped = subprocess.run([MAKE_MICRODEM, *args, "/dev/stdout"], capture_output=True, check=True)
+                    piped = subprocess.run([*RUNNER, MAKE_MICRODEM, *args, "/dev/stdout"], capture_output=True, check=True)
                     self.assertEqual(piped.stdout, data)
 
     def test_help_gives_the_samples_range_as_written(self):
-        text = subprocess.run([MAKE_MICRODEM, "--help"], capture_output=True, text=True, check=True).stdout
+        text = subprocess.run([*RUNNER, MAKE_MICRODEM, "--help"], capture_output=True, text=True, check=True).stdout
         self.assertIn("1,131 to 1,635 m on 120 x 100", " ".join(text.split()))
         self.assertIn("minimum and maximum are the grid's own, voids left out", " ".join(text.split()))
 

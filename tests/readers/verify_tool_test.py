@@ -16,6 +16,9 @@ import unittest
 TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "verify-with-gdal")
 RECORD = 1024
 BRUNAVEL = MAKE_MICRODEM = None
+# The command that starts the build's programs, when the build machine cannot
+# (qemu-user, for a cross build; set by the test suite), split at blanks.
+RUNNER = os.environ.get("BRUNAVEL_TEST_RUNNER", "").split()
 
 # 20 columns of 12 elevations at 30 m: column 3 starts with 5 voids,
 # column 7 ends with 4, column 11 has 3 in its middle (rows 6 to 8). Every
@@ -113,8 +116,8 @@ class VerifyWithGdal(unittest.TestCase):
         cls.dir = tempfile.TemporaryDirectory(prefix="verify-tool-test-")
         d = cls.dir.name
         cls.microdem = os.path.join(d, "in.dem")
-        subprocess.run([MAKE_MICRODEM, str(COLUMNS), str(ROWS), cls.microdem], check=True)
-        subprocess.run([BRUNAVEL], cwd=d, input=b"in.dem\nout.dem\n", capture_output=True, check=True)
+        subprocess.run([*RUNNER, MAKE_MICRODEM, str(COLUMNS), str(ROWS), cls.microdem], check=True)
+        subprocess.run([*RUNNER, BRUNAVEL], cwd=d, input=b"in.dem\nout.dem\n", capture_output=True, check=True)
         with open(os.path.join(d, "out.dem"), "rb") as f:
             cls.good = f.read()
 
@@ -205,7 +208,7 @@ class VerifyWithGdal(unittest.TestCase):
 
     def test_png_of_a_large_grid_is_shrunk_and_its_scale_reported(self):
         big = os.path.join(self.dir.name, "big.dem")
-        subprocess.run([MAKE_MICRODEM, "4100", "3", big], check=True)
+        subprocess.run([*RUNNER, MAKE_MICRODEM, "4100", "3", big], check=True)
         png = os.path.join(self.dir.name, "big.png")
         r = run("--brunavel", BRUNAVEL, "--png", png, big)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)

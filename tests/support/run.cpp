@@ -1,5 +1,6 @@
 #include "support/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -64,7 +65,39 @@ void fold_crlf(std::string& text) {
     text.resize(to);
 }
 
+std::vector<std::string> blank_separated(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
 }  // namespace
+
+std::string shell_quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::vector<std::string> runner_words(const std::string& program) {
+    const char* runner = environment("BRUNAVEL_TEST_RUNNER");
+    std::vector<std::string> words = blank_separated(runner != nullptr ? runner : BRUNAVEL_EMULATOR);
+    words.push_back(program);
+    return words;
+}
+
+std::string runner_command(const std::string& program) {
+    std::string command;
+    for (const std::string& word : runner_words(program)) {
+        if (!command.empty()) command += ' ';
+        command += shell_quoted(word);
+    }
+    return command;
+}
 
 bool runs_windows_build() {
     const char* platform = environment("BRUNAVEL_TEST_PLATFORM");
@@ -80,13 +113,15 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
 
     const char* binary = environment("BRUNAVEL_TEST_BINARY");
     if (binary == nullptr) binary = BRUNAVEL_BINARY;
-    const char* runner = environment("BRUNAVEL_TEST_RUNNER");
     // The runner, if any, then the program, then its arguments; made before
-    // the fork, so that the child allocates nothing.
+    // the fork, so that the child allocates nothing. Without a runner the
+    // program is started under its own name, as from PATH.
+    std::vector<std::string> words = runner_words(binary);
+    bool with_runner = words.size() > 1;
+    if (!with_runner) words.front() = "brunavel";
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
-    if (runner != nullptr) argv.push_back(const_cast<char*>(runner));
-    argv.push_back(const_cast<char*>(runner != nullptr ? binary : "brunavel"));
-    for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
     int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
@@ -114,13 +149,13 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
             struct rlimit limit = {*options.file_size_bytes, *options.file_size_bytes};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (runner != nullptr) {
+        if (with_runner) {
             // Wine, started on a randomized address space, now and then finds
             // its shared user data page taken and fails before the program
             // starts (see run_brunavel); on a fixed layout it did not once in
             // 24,000 runs. A failure to set it only leaves the layout random.
             personality(ADDR_NO_RANDOMIZE);
-            execvp(runner, argv.data());
+            execvp(argv.front(), argv.data());
         } else {
             execv(binary, argv.data());
         }

@@ -74,9 +74,19 @@ struct RunResult {
     bool timed_out = false;
 };
 
+// Every program a test starts (the converter, make-microdem) is started
+// through the runner: the command that BRUNAVEL_TEST_RUNNER holds if it is
+// set (wine, for the Windows build), or else the emulator that the build
+// runs its programs under (qemu-user, for a cross build), split at blanks;
+// none when neither is set. runner_words gives the words that start
+// program; runner_command, the same as a shell command, each word quoted.
+std::vector<std::string> runner_words(const std::string& program);
+std::string runner_command(const std::string& program);
+// word as one word of a shell command: in single quotes.
+std::string shell_quoted(const std::string& word);
+
 // The converter under test is the one built beside the tests, or the one
-// that BRUNAVEL_TEST_BINARY names, started through the program that
-// BRUNAVEL_TEST_RUNNER names if it is set (wine, for the Windows build).
+// that BRUNAVEL_TEST_BINARY names, started through the runner.
 // BRUNAVEL_TEST_PLATFORM=windows says that it is the Windows build: its
 // console text has CR LF line ends folded to LF, and cases that only a
 // POSIX system can give are left out.
