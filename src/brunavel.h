@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,9 @@ public:
 
     // Runs the conversion on the process's console. The exit status of the
     // run (0, or 1 when something failed) is stored in exit_status_out when
-    // the converter is destroyed.
-    explicit brunavel(int& exit_status_out);
+    // the converter is destroyed. input_name, when given (the command
+    // line's), is the first answer to the input question.
+    explicit brunavel(int& exit_status_out, std::optional<std::string> input_name = std::nullopt);
 
     // A converter in its constructed state that runs nothing, with a
     // scripted console: for driving single steps from tests.
@@ -73,6 +75,7 @@ public:
     std::int16_t** raw_array = nullptr;  // raw_array[i][j]: elevation j of column i
     std::string infileBuffer;   // the input file's name as typed, whatever its length
     std::string outfileBuffer;  // the output file's name as typed
+    std::optional<std::string> given_input_name;  // the input question's answer from the command line, until used
     std::int16_t number_rows = 0;  // elevations per column, and per profile
     std::int16_t number_columns = 0;
     std::int16_t max_elevation = 0;
@@ -129,7 +132,8 @@ public:
 private:
     void FinishOutput();
     template <typename Open>
-    bool AskUntilOpen(std::string_view question, std::string& buffer, Open open);
+    bool AskUntilOpen(std::string_view question, std::string& buffer, Open open,
+                      std::optional<std::string>& given_answer);
 
     int* exit_status_out = nullptr;  // null for a detached converter, which runs no dialogue
 };

@@ -4,7 +4,8 @@
 
 #include "driver/progress.h"
 
-brunavel::brunavel(int& exit_status_out_ref) : console(Console::standard()), exit_status_out(&exit_status_out_ref) {
+brunavel::brunavel(int& exit_status_out_ref, std::optional<std::string> input_name)
+    : given_input_name(std::move(input_name)), console(Console::standard()), exit_status_out(&exit_status_out_ref) {
     Write_Banner();
     ContainerFunction();
 }
@@ -18,7 +19,10 @@ brunavel::~brunavel() {
         de_allocate(raw_array, number_columns);
         raw_array = nullptr;
     }
-    if (exit_status_out != nullptr && run != Run::console_ended) {
+    // With its console input ended no key can come, unless the console is
+    // a window of the program's own, which closes when it ends: its user
+    // gets the time to read why.
+    if (exit_status_out != nullptr && (run != Run::console_ended || console.closes_with_program())) {
         console.write_line("Press any key to continue");
         console.wait_key();
         console.write_line("Done");

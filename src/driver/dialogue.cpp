@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "brunavel.h"
+#include "platform/names.h"
 
 namespace {
 
@@ -71,12 +72,21 @@ void brunavel::Write_Banner() {
 // Asks until a name opens. False when the console has no more input: the
 // run then ends, since every later question would be asked in vain. open
 // returns an empty text when the name opened, and otherwise the reason it
-// did not, for standard error.
+// did not, for standard error. A given answer is used once, in place of
+// the first line read, and shown after the question as if typed.
 template <typename Open>
-bool brunavel::AskUntilOpen(std::string_view question, std::string& buffer, Open open) {
+bool brunavel::AskUntilOpen(std::string_view question, std::string& buffer, Open open,
+                            std::optional<std::string>& given_answer) {
     for (;;) {
         console.write(question);
-        if (!console.read_line(buffer)) return false;
+        if (given_answer) {
+            buffer = std::move(*given_answer);
+            given_answer.reset();
+            console.write_line(buffer);
+        } else {
+            if (!console.read_line(buffer)) return false;
+            unquote_pasted_name(buffer);
+        }
         std::string reason = open(buffer);
         if (reason.empty()) return true;
         console.error("brunavel: cannot open '" + buffer + "': " + reason + "\n");
@@ -91,7 +101,7 @@ void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
         "Please type in the complete file name including the directory path\n"
         "for example: c:\\inputfile.dem\n\n";
     auto open = [&](const std::string& name) { return someFile.open(name) ? std::string() : someFile.open_error(); };
-    if (!AskUntilOpen(kQuestion, somefileBuffer, open)) {
+    if (!AskUntilOpen(kQuestion, somefileBuffer, open, given_input_name)) {
         StopRun("brunavel: console input ended before an input file was named; nothing was converted\n",
                 Run::console_ended);
     }
@@ -112,7 +122,8 @@ void brunavel::OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer
         }
         return otherFile.open_error();
     };
-    if (!AskUntilOpen(kQuestion, otherfileBuffer, open)) {
+    std::optional<std::string> no_given_answer;
+    if (!AskUntilOpen(kQuestion, otherfileBuffer, open, no_given_answer)) {
         StopRun("brunavel: console input ended before an output file was named; nothing was written\n",
                 Run::console_ended);
     }

@@ -1,12 +1,14 @@
 #include <clocale>
-#include <span>
+#include <string>
+#include <vector>
 
 #include "brunavel.h"
 #include "driver/arguments.h"
+#include "platform/command_line.h"
 
 int main(int argc, char* argv[]) {
-    std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
-    CommandLine command = ReadCommandLine(arguments.empty() ? arguments : arguments.subspan(1));
+    std::vector<std::string> arguments = program_arguments(argc, argv);
+    CommandLine command = ReadCommandLine(arguments);
     if (!WriteCommandLineTexts(command)) return 1;
     if (!command.runs_dialogue) return 0;
 
@@ -14,7 +16,7 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_CTYPE, "");
     int exit_status = 0;
     {
-        brunavel Mydem(exit_status);
+        brunavel Mydem(exit_status, command.input_name);
     }
     return exit_status;
 }

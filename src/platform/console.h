@@ -31,6 +31,11 @@ public:
     void error(std::string_view text);
     bool error_is_terminal() const { return err_ != kNone && is_terminal(err_); }
 
+    // True when the console is a window that the system opened for this
+    // program alone (it was started from Explorer), which closes when the
+    // program ends.
+    bool closes_with_program() const { return in_ != kNone && is_terminal(in_) && window_is_own(); }
+
     // The width in columns of the terminal that standard error shows on,
     // asked anew each time (it may be resized at any moment); 0 when not
     // known.
@@ -75,6 +80,7 @@ private:
 
     // The platform's part.
     static bool is_terminal(int stream);
+    static bool window_is_own();
     static int terminal_columns(int stream);  // 0 when not known
     static void write_native(int stream, std::string_view text);
     static void rewind_native(int stream, int rows);

@@ -92,6 +92,15 @@ bool Console::is_terminal(int stream) {
     return GetConsoleMode(std_handle(stream), &mode) != 0;
 }
 
+// The system opens a console for a console program started from Explorer
+// and closes it when the program ends; then the program is the console's
+// only process. Started from cmd.exe, PowerShell or Windows Terminal, the
+// shell shares it.
+bool Console::window_is_own() {
+    DWORD processes[2];
+    return GetConsoleProcessList(processes, static_cast<DWORD>(std::size(processes))) == 1;
+}
+
 int Console::terminal_columns(int stream) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(std_handle(stream), &info)) return 0;
