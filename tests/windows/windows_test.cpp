@@ -1,14 +1,21 @@
 // The Windows build under Wine, where Windows gives the cases their own
 // form: Ctrl-C while the output is being written (Wine turns SIGINT into
 // the console's CTRL_C_EVENT), a write that fails (under a file size
-// limit), and the names that Windows reads by its own rules. The rest of
-// the end-to-end tables run under Wine unchanged.
+// limit), the names that Windows reads by its own rules, and the console
+// itself (Tab completion, pasted paths), typed in a Wine console on a
+// tmux pane. The rest of the end-to-end tables run
+// under Wine unchanged.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "microdem_writer.h"
@@ -70,6 +77,119 @@ TEST(WindowsBuild, BlanksAndPeriodsEndingANameAreDroppedByWindows) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // in.dem and out.dem
+}
+
+// A Wine console on a tmux pane of a server of its own, running
+// brunavel.exe in dir. EXIT= and the status follow its end.
+class WineConsole {
+public:
+    explicit WineConsole(const TempDir& dir)
+        : socket_("brunavel-wine-" + std::to_string(getpid()) + "-" + std::to_string(++started)) {
+        std::string run = quoted(std::getenv("BRUNAVEL_TEST_RUNNER")) + " " + quoted(std::getenv("BRUNAVEL_TEST_BINARY"));
+        std::string inner = "cd " + quoted(dir.path().string()) + " && " + run + "; echo EXIT=$?; exec sleep 600";
+        tmux("new-session -d -s t -x 100 -y 60 " + quoted("sh -c " + quoted(inner)));
+    }
+    ~WineConsole() { tmux("kill-server"); }
+    WineConsole(const WineConsole&) = delete;
+    WineConsole& operator=(const WineConsole&) = delete;
+
+    void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
+    void type(const std::string& text) { tmux("send-keys -t t -l " + quoted(text)); }
+    std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
+
+    // The screen once it shows text, or after 30 seconds (Wine starts slowly).
+    std::string wait_for(const std::string& text) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::string s;
+        while ((s = screen()).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return s;
+    }
+
+    // The last line of the screen that holds anything.
+    std::string last_line() {
+        std::string s = screen();
+        while (!s.empty() && s.back() == '\n') s.pop_back();
+        return s.substr(s.rfind('\n') + 1);
+    }
+
+    // The last line once it is line, or after ten seconds.
+    std::string wait_for_last_line(const std::string& line) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string s;
+        while ((s = last_line()) != line && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return s;
+    }
+
+private:
+    static std::string quoted(const std::string& s) {
+        std::string q = "'";
+        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    }
+    std::string tmux(const std::string& args) {
+        std::string out;
+        if (FILE* p = popen(("tmux -L " + socket_ + " " + args + " 2>&1").c_str(), "r")) {
+            char chunk[4096];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) out.append(chunk, n);
+            pclose(p);
+        }
+        return out;
+    }
+    static inline int started = 0;
+    std::string socket_;
+};
+
+#define SKIP_UNLESS_WINE_CONSOLE()                                                     \
+    SKIP_UNLESS_WINDOWS_BUILD();                                                       \
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {                         \
+        GTEST_SKIP() << "tmux is missing (apt-get install tmux): no console to type in"; \
+    }
+
+// Tab completes the name before the cursor with the first entry that
+// begins so, ignoring case, and each further Tab with the next, in the
+// order of dir on NTFS; a folder gets its backslash, and the next Tab goes
+// into it. A path typed in double quotes, as dragging a file into the
+// window types it, names the file.
+TEST(WindowsConsole, TabCompletesNamesAndQuotedPathsOpen) {
+    SKIP_UNLESS_WINE_CONSOLE();
+    TempDir dir;
+    dir.write("north ridge.dem", fixtures::three_by_two());
+    dir.write("North b.dem", fixtures::three_by_two());
+    std::filesystem::create_directories(dir / "out dir" / "old");
+    WineConsole console(dir);
+    console.wait_for("  Press any key to continue");
+    console.keys("Enter");
+    console.wait_for("for example: c:\\inputfile.dem");
+    console.type("no");
+    console.keys("Tab");
+    EXPECT_EQ(console.wait_for_last_line("North b.dem"), "North b.dem");
+    console.keys("Tab");
+    EXPECT_EQ(console.wait_for_last_line("north ridge.dem"), "north ridge.dem");
+    console.keys("Tab");
+    EXPECT_EQ(console.wait_for_last_line("North b.dem"), "North b.dem");
+    // Backspace over the completion: the console edits it as typed.
+    for (int i = 0; i < 11; ++i) console.keys("BSpace");
+    console.type("\"north ridge.dem\"");
+    console.keys("Enter");
+    console.wait_for("for example: a:\\outfile.dem");
+    console.type("\"ou");
+    console.keys("Tab");
+    EXPECT_EQ(console.wait_for_last_line("out dir\\"), "out dir\\");
+    console.keys("Tab");
+    EXPECT_EQ(console.wait_for_last_line("out dir\\old\\"), "out dir\\old\\");
+    console.type("out.dem");
+    console.keys("Enter");
+    console.wait_for("Press any key to continue\n");
+    console.keys("Enter");
+    std::string s = console.wait_for("EXIT=");
+    EXPECT_NE(s.find("Done\nEXIT=0"), std::string::npos) << s;
+    EXPECT_EQ(s.find("Cannot open"), std::string::npos) << s;
+    ASSERT_TRUE(dir.exists("out dir/old/out.dem")) << s;
+    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out dir/old/out.dem")));
 }
 
 }  // namespace
