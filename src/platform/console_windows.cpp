@@ -123,9 +123,11 @@ private:
 };
 
 // Puts line on the screen in place of the shown characters that end at
-// the cursor (and the hidden ones after it, up to shown in all): the line
-// starts where they started, what is left of them is blanked, and the
-// cursor ends after the line.
+// the cursor (and those after it, up to shown in all): the line starts
+// where they started, what is left of them is blanked, and the cursor
+// ends after the line. An answer is the last text on the screen, so one
+// row more is blanked too, in case the console handed back fewer of the
+// characters after the cursor than it shows.
 void show_in_place(HANDLE out, std::size_t before_cursor, std::size_t shown, const std::wstring& line) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(out, &info) || info.dwSize.X <= 0) return;
@@ -137,9 +139,9 @@ void show_in_place(HANDLE out, std::size_t before_cursor, std::size_t shown, con
     SetConsoleCursorPosition(out, start);
     DWORD written = 0;
     if (!line.empty()) WriteConsoleW(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    if (shown > line.size() && GetConsoleScreenBufferInfo(out, &info)) {
-        FillConsoleOutputCharacterW(out, L' ', static_cast<DWORD>(shown - line.size()), info.dwCursorPosition,
-                                    &written);
+    std::size_t left_over = (shown > line.size() ? shown - line.size() : 0) + static_cast<std::size_t>(width);
+    if (GetConsoleScreenBufferInfo(out, &info)) {
+        FillConsoleOutputCharacterW(out, L' ', static_cast<DWORD>(left_over), info.dwCursorPosition, &written);
     }
 }
 
