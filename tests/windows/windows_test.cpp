@@ -99,12 +99,7 @@ public:
 
     // The screen once it shows text, or after 30 seconds (Wine starts slowly).
     std::string wait_for(const std::string& text) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        std::string s;
-        while ((s = screen()).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return s;
+        return wait_until(&WineConsole::screen, [&](const std::string& s) { return s.find(text) != std::string::npos; });
     }
 
     // The last line of the screen that holds anything.
@@ -114,17 +109,21 @@ public:
         return s.substr(s.rfind('\n') + 1);
     }
 
-    // The last line once it is line, or after ten seconds.
+    // The last line once it is line, or after 30 seconds.
     std::string wait_for_last_line(const std::string& line) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        return wait_until(&WineConsole::last_line, [&](const std::string& s) { return s == line; });
+    }
+
+private:
+    template <typename Done>
+    std::string wait_until(std::string (WineConsole::*look)(), Done done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::string s;
-        while ((s = last_line()) != line && std::chrono::steady_clock::now() < deadline) {
+        while (!done(s = (this->*look)()) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return s;
     }
-
-private:
     static std::string quoted(const std::string& s) {
         std::string q = "'";
         for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -164,23 +163,21 @@ TEST(WindowsConsole, TabCompletesNamesAndQuotedPathsOpen) {
     console.wait_for("  Press any key to continue");
     console.keys("Enter");
     console.wait_for("for example: c:\\inputfile.dem");
+    auto each_tab_shows = [&](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            console.keys("Tab");
+            EXPECT_EQ(console.wait_for_last_line(line), line);
+        }
+    };
     console.type("no");
-    console.keys("Tab");
-    EXPECT_EQ(console.wait_for_last_line("North b.dem"), "North b.dem");
-    console.keys("Tab");
-    EXPECT_EQ(console.wait_for_last_line("north ridge.dem"), "north ridge.dem");
-    console.keys("Tab");
-    EXPECT_EQ(console.wait_for_last_line("North b.dem"), "North b.dem");
+    each_tab_shows({"North b.dem", "north ridge.dem", "North b.dem"});
     // Backspace over the completion: the console edits it as typed.
     for (int i = 0; i < 11; ++i) console.keys("BSpace");
     console.type("\"north ridge.dem\"");
     console.keys("Enter");
     console.wait_for("for example: a:\\outfile.dem");
     console.type("\"ou");
-    console.keys("Tab");
-    EXPECT_EQ(console.wait_for_last_line("out dir\\"), "out dir\\");
-    console.keys("Tab");
-    EXPECT_EQ(console.wait_for_last_line("out dir\\old\\"), "out dir\\old\\");
+    each_tab_shows({"out dir\\", "out dir\\old\\"});
     console.type("out.dem");
     console.keys("Enter");
     console.wait_for("Press any key to continue\n");
