@@ -80,12 +80,20 @@ TEST(WindowsBuild, BlanksAndPeriodsEndingANameAreDroppedByWindows) {
 }
 
 // A Wine console on a tmux pane of a server of its own, running
-// brunavel.exe in dir. EXIT= and the status follow its end.
+// brunavel.exe in dir: directly, when Wine opens the console for it alone
+// (as Windows does for a program started from Explorer), or under
+// cmd.exe, which then shares the console. EXIT= and the status follow its
+// end.
 class WineConsole {
 public:
-    explicit WineConsole(const TempDir& dir)
+    enum Host { own_window, under_cmd };
+
+    explicit WineConsole(const TempDir& dir, Host host = own_window)
         : socket_("brunavel-wine-" + std::to_string(getpid()) + "-" + std::to_string(++started)) {
-        std::string run = quoted(std::getenv("BRUNAVEL_TEST_RUNNER")) + " " + quoted(std::getenv("BRUNAVEL_TEST_BINARY"));
+        std::string program = quoted(std::getenv("BRUNAVEL_TEST_BINARY"));
+        std::string wine = quoted(std::getenv("BRUNAVEL_TEST_RUNNER"));
+        std::string run = host == under_cmd ? "cp " + program + " brunavel.exe && " + wine + " cmd /c brunavel.exe"
+                                            : wine + " " + program;
         std::string inner = "cd " + quoted(dir.path().string()) + " && " + run + "; echo EXIT=$?; exec sleep 600";
         tmux("new-session -d -s t -x 100 -y 60 " + quoted("sh -c " + quoted(inner)));
     }
@@ -94,6 +102,11 @@ public:
     WineConsole& operator=(const WineConsole&) = delete;
 
     void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
+    // Ctrl-Z, which the terminal cannot send into a Wine console.
+    bool ctrl_z() {
+        std::string typist = quoted(std::getenv("BRUNAVEL_TEST_TYPIST"));
+        return std::system((quoted(std::getenv("BRUNAVEL_TEST_RUNNER")) + " " + typist + " brunavel.exe 1a").c_str()) == 0;
+    }
     void type(const std::string& text) { tmux("send-keys -t t -l " + quoted(text)); }
     std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
 
@@ -187,6 +200,37 @@ TEST(WindowsConsole, TabCompletesNamesAndQuotedPathsOpen) {
     EXPECT_EQ(s.find("Cannot open"), std::string::npos) << s;
     ASSERT_TRUE(dir.exists("out dir/old/out.dem")) << s;
     EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out dir/old/out.dem")));
+}
+
+// A window that the program opened itself closes when it ends, so every
+// ending waits for a key after its message, the end of console input
+// (Ctrl-Z, Enter) included. Under cmd.exe, which keeps the window, it
+// does not.
+TEST(WindowsConsole, OwnWindowWaitsForAKeyAfterConsoleInputEnded) {
+    SKIP_UNLESS_WINE_CONSOLE();
+    const std::string ended = "brunavel: console input ended before an input file was named; nothing was converted\n";
+    for (WineConsole::Host host : {WineConsole::own_window, WineConsole::under_cmd}) {
+        SCOPED_TRACE(host == WineConsole::under_cmd ? "under cmd.exe" : "in a window of its own");
+        TempDir dir;
+        WineConsole console(dir, host);
+        console.wait_for("  Press any key to continue");
+        console.keys("Enter");
+        console.wait_for("for example: c:\\inputfile.dem");
+        ASSERT_TRUE(console.ctrl_z());
+        console.keys("Enter");
+        if (host == WineConsole::under_cmd) {
+            std::string s = console.wait_for("EXIT=");
+            EXPECT_NE(s.find(ended + "EXIT=1"), std::string::npos) << s;
+            continue;
+        }
+        std::string s = console.wait_for(ended + "Press any key to continue\n");
+        ASSERT_NE(s.find(ended + "Press any key to continue\n"), std::string::npos) << s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(console.screen().find("EXIT="), std::string::npos) << "it did not wait for the key";
+        console.keys("x");
+        s = console.wait_for("EXIT=");
+        EXPECT_NE(s.find(ended + "Press any key to continue\nDone\nEXIT=1"), std::string::npos) << s;
+    }
 }
 
 }  // namespace
