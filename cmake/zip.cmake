@@ -1,9 +1,11 @@
 # The Windows zip brunavel-<version>-win64.zip, made by CPack in the
 # Windows build: one folder brunavel-<version>-win64 holding brunavel.exe,
-# the text files with CR LF line ends (Readme.txt, the manual page as
-# plain text in brunavel.txt, LICENSE.txt, NEWS.txt) and the sample in
-# samples/. The text files are made by the target zip_files, which the
-# package target builds before it runs CPack: brunavel.txt needs groff.
+# the text files with CR LF line ends (README.txt for Windows users;
+# the manual page's Windows form as plain text in brunavel.txt;
+# Preserved-metadata.txt, the list that the banner calls Readme.txt;
+# LICENSE.txt, NEWS.txt) and the sample in samples/. The text files are
+# made by the target zip_files, which the package target builds before it
+# runs CPack: brunavel.txt needs groff.
 
 set(zip_files ${PROJECT_BINARY_DIR}/zip-files)
 find_program(BRUNAVEL_GROFF groff)
@@ -18,8 +20,9 @@ function(zip_text kind source name)
     VERBATIM)
   set(zip_texts ${zip_texts} ${zip_files}/${name} PARENT_SCOPE)
 endfunction()
-zip_text(text ${PROJECT_SOURCE_DIR}/doc/Readme.txt Readme.txt)
-zip_text(manual ${PROJECT_BINARY_DIR}/brunavel.1 brunavel.txt)
+zip_text(text ${PROJECT_SOURCE_DIR}/doc/README.windows.txt README.txt)
+zip_text(windows-manual ${PROJECT_BINARY_DIR}/brunavel.1 brunavel.txt)
+zip_text(text ${PROJECT_SOURCE_DIR}/doc/Readme.txt Preserved-metadata.txt)
 zip_text(text ${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
 zip_text(text ${PROJECT_SOURCE_DIR}/NEWS.md NEWS.txt)
 add_custom_target(zip_files DEPENDS ${zip_texts})

@@ -1,7 +1,8 @@
 // The command line of the real binary: --help, -h and --version print
-// their text and end without the dialogue; any other argument gets one
-// note on standard error, and then the dialogue runs exactly as without
-// arguments, with its exit status.
+// their text and end without the dialogue; one name answers the input
+// question; any other command line gets one note on standard error, and
+// then the dialogue runs exactly as without arguments, with its exit
+// status.
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,46 @@ using testing_support::RunOptions;
 using testing_support::RunResult;
 using testing_support::TempDir;
 
-const std::string kUsage =
-    "Usage: brunavel\n"
-    "       brunavel --help | -h | --version\n"
+// The usage of each system: the description once, the forms of each apart.
+const std::string kDescription =
     "\n"
     "Converts one MicroDem DEM file (the native binary grid of the MicroDem GIS\n"
     "program) into a USGS native DEM file. It asks on the console for the name\n"
-    "of the MicroDem file, then for the name of the output file; an output file\n"
-    "that exists is emptied and overwritten.\n"
+    "of the MicroDem file, then for the name of the output file. An INPUT-FILE\n"
+    "given, or a file dropped on the program, answers the first question.\n"
+    "An existing output file is replaced once the conversion has written it in\n"
+    "full; if the run fails or is interrupted, it is left as it was.\n"
     "\n"
-    "The answers can come from a pipe or a file, one a line:\n"
+    "The answers can come from a pipe or a file, one a line:\n";
+
+const std::string kPosixUsage =
+    "Usage: brunavel [INPUT-FILE]\n"
+    "       brunavel --help | -h | --version\n" +
+    kDescription +
     "  printf 'IN\\nOUT\\n' | brunavel\n"
     "\n"
     "Exit status:\n"
-    "  0  converted, with nothing to report\n"
-    "  1  something failed; a message on standard error says what\n"
+    "  0    converted, with nothing to report\n"
+    "  1    something failed; a message on standard error says what\n"
+    "  130  ended by Ctrl-C (128 and the number of the signal that ended it)\n"
     "\n"
     "The manual page tells more: man brunavel\n";
+
+const std::string kWindowsUsage =
+    "Usage: brunavel.exe [INPUT-FILE]\n"
+    "       brunavel.exe --help | -h | --version\n" +
+    kDescription +
+    "  brunavel.exe < answers.txt                   (cmd.exe)\n"
+    "  Get-Content answers.txt | .\\brunavel.exe     (PowerShell)\n"
+    "\n"
+    "Exit status (%ERRORLEVEL% in cmd.exe, $LASTEXITCODE in PowerShell):\n"
+    "  0            converted, with nothing to report\n"
+    "  1            something failed; a message on standard error says what\n"
+    "  -1073741510  ended by Ctrl-C, Ctrl-Break or closing the console window\n"
+    "\n"
+    "The manual tells more: brunavel.txt, in the folder of brunavel.exe\n";
+
+const std::string& usage() { return testing_support::runs_windows_build() ? kWindowsUsage : kPosixUsage; }
 
 const std::string kVersion = std::string("brunavel ") + BRUNAVEL_VERSION + "\n";
 
@@ -56,11 +80,11 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
         std::vector<std::string> arguments;
         const std::string& out;
     } cases[] = {
-        {{"--help"}, kUsage},
-        {{"-h"}, kUsage},
+        {{"--help"}, usage()},
+        {{"-h"}, usage()},
         {{"--version"}, kVersion},
-        {{"in.dem", "--help"}, kUsage},
-        {{"--version", "-h"}, kUsage},  // help wins
+        {{"in.dem", "--help"}, usage()},
+        {{"--version", "-h"}, usage()},  // help wins
         {{"in.dem", "--version"}, kVersion},
     };
     for (const Case& c : cases) {
@@ -76,13 +100,13 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
     }
 }
 
-// What is not an option is noted once, and changes nothing else: the
+// A command line that is neither an option nor one name is noted once, and changes nothing else: the
 // transcript, the messages after the note, the output file and the exit
 // status are those of the same answers without arguments, for a run that
 // converts, one that fails and one that ends on the console.
 TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
     const std::vector<std::vector<std::string>> argument_lists = {
-        {"in.dem"}, {"-x"}, {"--helpme"}, {"--version=2"}, {"-"}, {""}, {"in.dem", "out.dem"},
+        {"-x"}, {"--helpme"}, {"--version=2"}, {"-"}, {"in.dem", "out.dem"}, {"in.dem", ""},
     };
     struct Script {
         std::string answers;
@@ -119,12 +143,53 @@ TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
     }
 }
 
+// One name is the input question's answer, shown after the question as if
+// typed: the run is the one that gets that name as its first line, with
+// the name on the screen. A name that does not open gets the failure
+// message and the question again, as a typed one does. The names hold
+// blanks and characters beyond ASCII, as Explorer passes them.
+TEST(CommandLine, OneNameAnswersTheInputQuestion) {
+    const std::string name = "north ridge \xC3\xBC\xE6\x9D\xB1.dem";  // "north ridge ü東.dem"
+    struct Case {
+        const char* what;
+        std::string argument;
+        std::string banner_key;  // what the banner's key wait takes
+        std::string script;      // the answers after the input question's
+        int exit_status;
+    } cases[] = {
+        {"converts", name, "", "out.dem\n", 0},
+        {"the banner's key wait takes a waiting line end", name, "\n", "out.dem\n\n", 0},
+        {"a name that does not open is asked for again", "missing " + name, "", name + "\nout.dem\n", 0},
+        {"an empty name does not open", "", "\n", name + "\nout.dem\n", 0},
+        {"the console input ends at the output question", name, "", "", 1},
+    };
+    const std::size_t input_asked = transcript::banner().size() + transcript::input_question().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir plain, dir;
+        for (const TempDir* d : {&plain, &dir}) d->write(name, fixtures::three_by_two());
+        RunResult typed = run_with(plain, {}, c.banner_key + c.argument + "\n" + c.script);
+        ASSERT_EQ(typed.exit_status, c.exit_status) << typed.err;
+        RunResult r = run_with(dir, {c.argument}, c.banner_key + c.script);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, c.exit_status);
+        std::string shown = typed.out;
+        shown.insert(input_asked, c.argument + "\n");
+        EXPECT_EQ(r.out, shown);
+        EXPECT_EQ(r.err, typed.err);
+        ASSERT_EQ(dir.exists("out.dem"), plain.exists("out.dem"));
+        if (plain.exists("out.dem")) {
+            EXPECT_EQ(dir.read("out.dem"), plain.read("out.dem"));
+        }
+    }
+}
+
 // The note comes before the banner, on a terminal where both streams meet.
 TEST(CommandLine, NoteComesBeforeTheBanner) {
     TempDir dir;
     dir.write("in.dem", fixtures::three_by_two());
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
-                                                RunOptions().args({"in.dem"}).join_errors().timeout(20));
+                                                RunOptions().args({"-x"}).join_errors().timeout(20));
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_TRUE(r.out.starts_with(kNotUsed + transcript::banner())) << r.out.substr(0, 200);
 }

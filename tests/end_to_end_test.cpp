@@ -173,6 +173,24 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
     }
 }
 
+// A path pasted the Windows way (dragged into the console, or "Copy as
+// path") comes in double quotes. Windows takes one pair around the whole
+// answer away, on both questions; elsewhere a quote is part of the name.
+TEST(EndToEnd, QuotesAroundAWholeAnswerAreTakenAwayOnWindowsOnly) {
+    const bool windows = testing_support::runs_windows_build();
+    // On each system: the input file as the test writes it, and the output file made.
+    const std::string input = windows ? "in put.dem" : "\"in put.dem\"";
+    const std::string output = windows ? "out put.dem" : "\"out put.dem\"";
+    TempDir dir;
+    dir.write(input, three_by_two());
+    RunResult r = testing_support::run_brunavel(dir, "\"\"\n\"in put.dem\"\n\"out put.dem\"\n");
+    const std::string empty_quoted = windows ? "" : "\"\"";  // the first answer, as the name tried
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({empty_quoted})));
+    EXPECT_EQ(r.err, why_not_open(empty_quoted, "No such file or directory"));
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
+}
+
 TEST(EndToEnd, ExistingOutputFileIsEmptiedFirst) {
     TempDir dir;
     dir.write("in.dem", three_by_two());

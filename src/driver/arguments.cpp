@@ -12,30 +12,70 @@ constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kShortHelpOption = "-h";
 constexpr std::string_view kVersionOption = "--version";
 
-constexpr std::string_view kUsage =
-    "Usage: brunavel\n"
-    "       brunavel --help | -h | --version\n"
+// The usage: the lines of every system once, and the lines that name the
+// program, scripted use, the statuses and the manual in each system's form.
+#ifdef _WIN32
+#define BRUNAVEL_PROGRAM "brunavel.exe"
+constexpr std::string_view kScriptedUse =
+    "  brunavel.exe < answers.txt                   (cmd.exe)\n"
+    "  Get-Content answers.txt | .\\brunavel.exe     (PowerShell)\n";
+constexpr std::string_view kExitStatusHead = "Exit status (%ERRORLEVEL% in cmd.exe, $LASTEXITCODE in PowerShell):\n";
+constexpr std::string_view kEndedStatus = "-1073741510";  // STATUS_CONTROL_C_EXIT as a signed number
+constexpr std::string_view kEndedMeaning = "ended by Ctrl-C, Ctrl-Break or closing the console window";
+constexpr std::string_view kMoreText = "The manual tells more: brunavel.txt, in the folder of brunavel.exe\n";
+#else
+#define BRUNAVEL_PROGRAM "brunavel"
+constexpr std::string_view kScriptedUse = "  printf 'IN\\nOUT\\n' | brunavel\n";
+constexpr std::string_view kExitStatusHead = "Exit status:\n";
+constexpr std::string_view kEndedStatus = "130";
+constexpr std::string_view kEndedMeaning = "ended by Ctrl-C (128 and the number of the signal that ended it)";
+constexpr std::string_view kMoreText = "The manual page tells more: man brunavel\n";
+#endif
+
+constexpr std::string_view kSynopsis =
+    "Usage: " BRUNAVEL_PROGRAM " [INPUT-FILE]\n"
+    "       " BRUNAVEL_PROGRAM " --help | -h | --version\n";
+
+constexpr std::string_view kDescription =
     "\n"
     "Converts one MicroDem DEM file (the native binary grid of the MicroDem GIS\n"
     "program) into a USGS native DEM file. It asks on the console for the name\n"
-    "of the MicroDem file, then for the name of the output file; an output file\n"
-    "that exists is emptied and overwritten.\n"
+    "of the MicroDem file, then for the name of the output file. An INPUT-FILE\n"
+    "given, or a file dropped on the program, answers the first question.\n"
+    "An existing output file is replaced once the conversion has written it in\n"
+    "full; if the run fails or is interrupted, it is left as it was.\n"
     "\n"
-    "The answers can come from a pipe or a file, one a line:\n"
-    "  printf 'IN\\nOUT\\n' | brunavel\n"
-    "\n"
-    "Exit status:\n"
-    "  0  converted, with nothing to report\n"
-    "  1  something failed; a message on standard error says what\n"
-    "\n"
-    "The manual page tells more: man brunavel\n";
+    "The answers can come from a pipe or a file, one a line:\n";
+
+struct Status {
+    std::string_view status;
+    std::string_view meaning;
+};
+constexpr Status kStatuses[] = {
+    {"0", "converted, with nothing to report"},
+    {"1", "something failed; a message on standard error says what"},
+    {kEndedStatus, kEndedMeaning},
+};
+
+#undef BRUNAVEL_PROGRAM
+
+// The statuses in a column of the longest one's width, and two blanks.
+std::string usage() {
+    std::string text = std::string(kSynopsis) + std::string(kDescription) + std::string(kScriptedUse) + "\n" +
+                       std::string(kExitStatusHead);
+    for (const Status& s : kStatuses) {
+        text += "  " + std::string(s.status) + std::string(kEndedStatus.size() - s.status.size() + 2, ' ');
+        text += std::string(s.meaning) + "\n";
+    }
+    return text + "\n" + std::string(kMoreText);
+}
 
 constexpr std::string_view kNotUsed =
     "brunavel: brunavel takes no arguments and asks for its file names; see brunavel --help\n";
 
 // True when any of the arguments is one of the options.
-bool given(std::span<const char* const> arguments, std::initializer_list<std::string_view> options) {
-    for (const char* argument : arguments) {
+bool given(std::span<const std::string> arguments, std::initializer_list<std::string_view> options) {
+    for (const std::string& argument : arguments) {
         for (std::string_view option : options) {
             if (option == argument) return true;
         }
@@ -43,17 +83,23 @@ bool given(std::span<const char* const> arguments, std::initializer_list<std::st
     return false;
 }
 
+// An option begins with '-'; so does no name that Explorer passes, which
+// is always a whole path.
+bool is_option(const std::string& argument) { return !argument.empty() && argument[0] == '-'; }
+
 }  // namespace
 
-CommandLine ReadCommandLine(std::span<const char* const> arguments) {
+CommandLine ReadCommandLine(std::span<const std::string> arguments) {
     CommandLine command;
     if (arguments.empty()) return command;
     if (given(arguments, {kHelpOption, kShortHelpOption})) {
         command.runs_dialogue = false;
-        command.standard_output = kUsage;
+        command.standard_output = usage();
     } else if (given(arguments, {kVersionOption})) {
         command.runs_dialogue = false;
         command.standard_output = std::string("brunavel ") + BRUNAVEL_VERSION + "\n";
+    } else if (arguments.size() == 1 && !is_option(arguments[0])) {
+        command.input_name = arguments[0];
     } else {
         command.standard_error = kNotUsed;
     }

@@ -19,7 +19,10 @@ brunavel::~brunavel() {
         de_allocate(raw_array, number_columns);
         raw_array = nullptr;
     }
-    if (exit_status_out != nullptr && run != Run::console_ended) {
+    // With its console input ended no key can come, unless the console is
+    // a window of the program's own, which closes when it ends: its user
+    // gets the time to read why.
+    if (exit_status_out != nullptr && (run != Run::console_ended || console.closes_with_program())) {
         console.write_line("Press any key to continue");
         console.wait_key();
         console.write_line("Done");

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "brunavel.h"
+#include "platform/names.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ bool brunavel::AskUntilOpen(std::string_view question, std::string& buffer, Open
     for (;;) {
         console.write(question);
         if (!console.read_line(buffer)) return false;
+        unquote_pasted_name(buffer);
         std::string reason = open(buffer);
         if (reason.empty()) return true;
         console.error("brunavel: cannot open '" + buffer + "': " + reason + "\n");

@@ -1,10 +1,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
-#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "brunavel.h"
 #include "driver/arguments.h"
+#include "platform/command_line.h"
 
 namespace {
 
@@ -19,8 +22,8 @@ bool high_bytes_are_characters() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
-    CommandLine command = ReadCommandLine(arguments.empty() ? arguments : arguments.subspan(1));
+    std::vector<std::string> arguments = program_arguments(argc, argv);
+    CommandLine command = ReadCommandLine(arguments);
     if (!WriteCommandLineTexts(command)) return 1;
     if (!command.runs_dialogue) return 0;
 
@@ -34,7 +37,9 @@ int main(int argc, char* argv[]) {
     if (!high_bytes_are_characters()) std::setlocale(LC_CTYPE, "C.UTF-8");
     int exit_status = 0;
     {
-        brunavel Mydem(exit_status);
+        Console console = Console::standard();
+        if (command.input_name) console.type_ahead(*command.input_name);
+        brunavel Mydem(exit_status, std::move(console));
     }
     return exit_status;
 }

@@ -82,6 +82,13 @@ int Console::get() {
 }
 
 bool Console::read_line(std::string& line) {
+    if (typed_ahead_) {
+        line = std::move(*typed_ahead_);
+        typed_ahead_.reset();
+        write_line(line);
+        flush();
+        return true;
+    }
     flush();
     line.clear();
     if (in_ != kNone && out_ != kNone && input_pos_ == input_.size() && is_terminal(in_) && is_terminal(out_)) {

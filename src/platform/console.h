@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ public:
     void error(std::string_view text);
     bool error_is_terminal() const { return err_ != kNone && is_terminal(err_); }
 
+    // True when the console is a window that the system opened for this
+    // program alone (it was started from Explorer), which closes when the
+    // program ends.
+    bool closes_with_program() const { return in_ != kNone && is_terminal(in_) && window_is_own(); }
+
     // The width in columns of the terminal that standard error shows on,
     // asked anew each time (it may be resized at any moment); 0 when not
     // known.
@@ -52,6 +58,11 @@ public:
     // end belongs to the line end. Returns false only when the input had
     // ended before any character.
     bool read_line(std::string& line);
+
+    // A line that the next read_line takes as if it had been typed: it is
+    // shown after the question, as typing would echo it, and nothing is
+    // read (a name given on the command line).
+    void type_ahead(std::string line) { typed_ahead_ = std::move(line); }
 
     // On a terminal: one key, without echo. Otherwise: a waiting line end
     // (LF, or CR LF) is taken, anything else is left alone, and end of input
@@ -83,6 +94,7 @@ private:
 
     // The platform's part.
     static bool is_terminal(int stream);
+    static bool window_is_own();
     static int terminal_columns(int stream);  // 0 when not known
     static void write_native(int stream, std::string_view text);
     static void rewrite_row_native(int stream, std::string_view text);
@@ -101,4 +113,5 @@ private:
     bool input_ended_ = false;
     std::string pending_;
     std::shared_ptr<Written> written_ = std::make_shared<Written>();
+    std::optional<std::string> typed_ahead_;
 };

@@ -58,6 +58,9 @@ extern "C" void restore_terminal_and_end(int signal_number) {
 
 bool Console::is_terminal(int stream) { return isatty(stream) == 1; }
 
+// A terminal outlives the program that it runs.
+bool Console::window_is_own() { return false; }
+
 int Console::terminal_columns(int stream) {
     struct winsize size {};
     if (ioctl(stream, TIOCGWINSZ, &size) != 0) return 0;

@@ -2,7 +2,7 @@
 # imports only DLLs that every Windows has, so that it runs on a bare
 # system: the static link leaves the C++ runtime and threads inside.
 cmake_minimum_required(VERSION 3.25)
-set(system_dlls KERNEL32.dll msvcrt.dll ntdll.dll ADVAPI32.dll USER32.dll)
+set(system_dlls KERNEL32.dll msvcrt.dll ntdll.dll ADVAPI32.dll USER32.dll SHELL32.dll)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")

@@ -1,14 +1,21 @@
 // The Windows build under Wine, where Windows gives the cases their own
 // form: Ctrl-C while the output is being written (Wine turns SIGINT into
 // the console's CTRL_C_EVENT), a write that fails (under a file size
-// limit), and the names that Windows reads by its own rules. The rest of
-// the end-to-end tables run under Wine unchanged.
+// limit), the names that Windows reads by its own rules, and the console
+// itself (Tab completion, pasted paths), typed in a Wine console on a
+// tmux pane. The rest of the end-to-end tables run
+// under Wine unchanged.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "microdem_writer.h"
@@ -70,6 +77,160 @@ TEST(WindowsBuild, BlanksAndPeriodsEndingANameAreDroppedByWindows) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // in.dem and out.dem
+}
+
+// A Wine console on a tmux pane of a server of its own, running
+// brunavel.exe in dir: directly, when Wine opens the console for it alone
+// (as Windows does for a program started from Explorer), or under
+// cmd.exe, which then shares the console. EXIT= and the status follow its
+// end.
+class WineConsole {
+public:
+    enum Host { own_window, under_cmd };
+
+    explicit WineConsole(const TempDir& dir, Host host = own_window)
+        : socket_("brunavel-wine-" + std::to_string(getpid()) + "-" + std::to_string(++started)) {
+        std::string program = quoted(std::getenv("BRUNAVEL_TEST_BINARY"));
+        std::string wine = quoted(std::getenv("BRUNAVEL_TEST_RUNNER"));
+        std::string run = host == under_cmd ? "cp " + program + " brunavel.exe && " + wine + " cmd /c brunavel.exe"
+                                            : wine + " " + program;
+        std::string inner = "cd " + quoted(dir.path().string()) + " && " + run + "; echo EXIT=$?; exec sleep 600";
+        tmux("new-session -d -s t -x 100 -y 60 " + quoted("sh -c " + quoted(inner)));
+    }
+    ~WineConsole() { tmux("kill-server"); }
+    WineConsole(const WineConsole&) = delete;
+    WineConsole& operator=(const WineConsole&) = delete;
+
+    void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
+    // Ctrl-Z, which the terminal cannot send into a Wine console.
+    bool ctrl_z() {
+        std::string typist = quoted(std::getenv("BRUNAVEL_TEST_TYPIST"));
+        return std::system((quoted(std::getenv("BRUNAVEL_TEST_RUNNER")) + " " + typist + " brunavel.exe 1a").c_str()) == 0;
+    }
+    void type(const std::string& text) { tmux("send-keys -t t -l " + quoted(text)); }
+    std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
+
+    // The screen once it shows text, or after 30 seconds (Wine starts slowly).
+    std::string wait_for(const std::string& text) {
+        return wait_until(&WineConsole::screen, [&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+
+    // The last line of the screen that holds anything.
+    std::string last_line() {
+        std::string s = screen();
+        while (!s.empty() && s.back() == '\n') s.pop_back();
+        return s.substr(s.rfind('\n') + 1);
+    }
+
+    // The last line once it is line, or after 30 seconds.
+    std::string wait_for_last_line(const std::string& line) {
+        return wait_until(&WineConsole::last_line, [&](const std::string& s) { return s == line; });
+    }
+
+private:
+    template <typename Done>
+    std::string wait_until(std::string (WineConsole::*look)(), Done done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::string s;
+        while (!done(s = (this->*look)()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return s;
+    }
+    static std::string quoted(const std::string& s) {
+        std::string q = "'";
+        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    }
+    std::string tmux(const std::string& args) {
+        std::string out;
+        if (FILE* p = popen(("tmux -L " + socket_ + " " + args + " 2>&1").c_str(), "r")) {
+            char chunk[4096];
+            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) out.append(chunk, n);
+            pclose(p);
+        }
+        return out;
+    }
+    static inline int started = 0;
+    std::string socket_;
+};
+
+#define SKIP_UNLESS_WINE_CONSOLE()                                                     \
+    SKIP_UNLESS_WINDOWS_BUILD();                                                       \
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {                         \
+        GTEST_SKIP() << "tmux is missing (apt-get install tmux): no console to type in"; \
+    }
+
+// Tab completes the name before the cursor with the first entry that
+// begins so, ignoring case, and each further Tab with the next, in the
+// order of dir on NTFS; a folder gets its backslash, and the next Tab goes
+// into it. A path typed in double quotes, as dragging a file into the
+// window types it, names the file.
+TEST(WindowsConsole, TabCompletesNamesAndQuotedPathsOpen) {
+    SKIP_UNLESS_WINE_CONSOLE();
+    TempDir dir;
+    dir.write("north ridge.dem", fixtures::three_by_two());
+    dir.write("North b.dem", fixtures::three_by_two());
+    std::filesystem::create_directories(dir / "out dir" / "old");
+    WineConsole console(dir);
+    console.wait_for("  Press any key to continue");
+    console.keys("Enter");
+    console.wait_for("for example: c:\\inputfile.dem");
+    auto each_tab_shows = [&](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            console.keys("Tab");
+            EXPECT_EQ(console.wait_for_last_line(line), line);
+        }
+    };
+    console.type("no");
+    each_tab_shows({"North b.dem", "north ridge.dem", "North b.dem"});
+    // Backspace over the completion: the console edits it as typed.
+    for (int i = 0; i < 11; ++i) console.keys("BSpace");
+    console.type("\"north ridge.dem\"");
+    console.keys("Enter");
+    console.wait_for("for example: a:\\outfile.dem");
+    console.type("\"ou");
+    each_tab_shows({"out dir\\", "out dir\\old\\"});
+    console.type("out.dem");
+    console.keys("Enter");
+    console.wait_for("Press any key to continue\n");
+    console.keys("Enter");
+    std::string s = console.wait_for("EXIT=");
+    EXPECT_NE(s.find("Done\nEXIT=0"), std::string::npos) << s;
+    EXPECT_EQ(s.find("Cannot open"), std::string::npos) << s;
+    ASSERT_TRUE(dir.exists("out dir/old/out.dem")) << s;
+    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out dir/old/out.dem")));
+}
+
+// A window that the program opened itself closes when it ends, so every
+// ending waits for a key after its message, the end of console input
+// (Ctrl-Z, Enter) included. Under cmd.exe, which keeps the window, it
+// does not.
+TEST(WindowsConsole, OwnWindowWaitsForAKeyAfterConsoleInputEnded) {
+    SKIP_UNLESS_WINE_CONSOLE();
+    const std::string ended = "brunavel: console input ended before an input file was named; nothing was converted\n";
+    for (WineConsole::Host host : {WineConsole::own_window, WineConsole::under_cmd}) {
+        SCOPED_TRACE(host == WineConsole::under_cmd ? "under cmd.exe" : "in a window of its own");
+        TempDir dir;
+        WineConsole console(dir, host);
+        console.wait_for("  Press any key to continue");
+        console.keys("Enter");
+        console.wait_for("for example: c:\\inputfile.dem");
+        ASSERT_TRUE(console.ctrl_z());
+        console.keys("Enter");
+        if (host == WineConsole::under_cmd) {
+            std::string s = console.wait_for("EXIT=");
+            EXPECT_NE(s.find(ended + "EXIT=1"), std::string::npos) << s;
+            continue;
+        }
+        std::string s = console.wait_for(ended + "Press any key to continue\n");
+        ASSERT_NE(s.find(ended + "Press any key to continue\n"), std::string::npos) << s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(console.screen().find("EXIT="), std::string::npos) << "it did not wait for the key";
+        console.keys("x");
+        s = console.wait_for("EXIT=");
+        EXPECT_NE(s.find(ended + "Press any key to continue\nDone\nEXIT=1"), std::string::npos) << s;
+    }
 }
 
 }  // namespace

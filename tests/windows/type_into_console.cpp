@@ -1,0 +1,64 @@
+// type-into-console PROGRAM HEX: types one character, given by its code in
+// hexadecimal, into the console of the running Windows program PROGRAM
+// (its file name, such as brunavel.exe), as a key press and release. It
+// attaches to that console for the moment it takes, and leaves it before
+// it ends. For what a terminal cannot send into a Wine console: Wine's
+// console reads 0x1A (Ctrl-Z) from a terminal as the end of an escape
+// sequence, and drops it.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+
+DWORD process_named(const wchar_t* name) {
+    DWORD found = 0;
+    HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (processes == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(processes, &entry); more; more = Process32NextW(processes, &entry)) {
+        if (_wcsicmp(entry.szExeFile, name) == 0) found = entry.th32ProcessID;
+    }
+    CloseHandle(processes);
+    return found;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        std::fputs("usage: type-into-console PROGRAM HEX\n", stderr);
+        return 2;
+    }
+    DWORD program = process_named(argv[1]);
+    if (program == 0) {
+        std::fputs("type-into-console: no such program is running\n", stderr);
+        return 1;
+    }
+    FreeConsole();
+    if (!AttachConsole(program)) {
+        std::fprintf(stderr, "type-into-console: cannot attach to its console (%lu)\n", GetLastError());
+        return 1;
+    }
+    HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    INPUT_RECORD key[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        key[i].EventType = KEY_EVENT;
+        key[i].Event.KeyEvent.bKeyDown = i == 0;
+        key[i].Event.KeyEvent.wRepeatCount = 1;
+        key[i].Event.KeyEvent.uChar.UnicodeChar = static_cast<wchar_t>(std::wcstoul(argv[2], nullptr, 16));
+    }
+    DWORD written = 0;
+    BOOL typed = WriteConsoleInputW(input, key, 2, &written);
+    CloseHandle(input);
+    FreeConsole();
+    return typed && written == 2 ? 0 : 1;
+}
