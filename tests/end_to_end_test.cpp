@@ -140,7 +140,7 @@ TEST(EndToEnd, CheckedInFixtureIsWhatTheWriterOfTestFilesGives) {
 // The shipped sample is still what the generator writes by default.
 TEST(EndToEnd, SampleIsWhatTheGeneratorWrites) {
     TempDir dir;
-    std::string command = testing_support::runner_command(MAKE_MICRODEM_BINARY) + " 120 100 '" +
+    std::string command = testing_support::tool_command(MAKE_MICRODEM_BINARY) + " 120 100 '" +
                           (dir / "sample.dem").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);

@@ -83,21 +83,33 @@ std::string shell_quoted(const std::string& word) {
     return quoted + "'";
 }
 
-std::vector<std::string> runner_words(const std::string& program) {
-    const char* runner = environment("BRUNAVEL_TEST_RUNNER");
-    std::vector<std::string> words = blank_separated(runner != nullptr ? runner : BRUNAVEL_EMULATOR);
+namespace {
+
+std::vector<std::string> words_under(const char* runner, const std::string& program) {
+    std::vector<std::string> words = blank_separated(runner);
     words.push_back(program);
     return words;
 }
 
-std::string runner_command(const std::string& program) {
+std::string command_of(const std::vector<std::string>& words) {
     std::string command;
-    for (const std::string& word : runner_words(program)) {
+    for (const std::string& word : words) {
         if (!command.empty()) command += ' ';
         command += shell_quoted(word);
     }
     return command;
 }
+
+}  // namespace
+
+std::vector<std::string> runner_words(const std::string& program) {
+    const char* runner = environment("BRUNAVEL_TEST_RUNNER");
+    return words_under(runner != nullptr ? runner : BRUNAVEL_EMULATOR, program);
+}
+
+std::string runner_command(const std::string& program) { return command_of(runner_words(program)); }
+
+std::string tool_command(const std::string& program) { return command_of(words_under(BRUNAVEL_EMULATOR, program)); }
 
 bool runs_windows_build() {
     const char* platform = environment("BRUNAVEL_TEST_PLATFORM");

@@ -74,14 +74,17 @@ struct RunResult {
     bool timed_out = false;
 };
 
-// Every program a test starts (the converter, make-microdem) is started
-// through the runner: the command that BRUNAVEL_TEST_RUNNER holds if it is
-// set (wine, for the Windows build), or else the emulator that the build
-// runs its programs under (qemu-user, for a cross build), split at blanks;
-// none when neither is set. runner_words gives the words that start
-// program; runner_command, the same as a shell command, each word quoted.
+// Every program a test starts is started through the runner. The
+// converter's is the command that BRUNAVEL_TEST_RUNNER holds if it is set
+// (wine, for the Windows build), or else the emulator that the build runs
+// its programs under (qemu-user, for a cross build), split at blanks; none
+// when neither is set. runner_words gives the words that start program;
+// runner_command, the same as a shell command, each word quoted.
 std::vector<std::string> runner_words(const std::string& program);
 std::string runner_command(const std::string& program);
+// The same for a tool of this build (make-microdem): the build's emulator
+// alone, since the Windows build's tests use the tools built for this system.
+std::string tool_command(const std::string& program);
 // word as one word of a shell command: in single quotes.
 std::string shell_quoted(const std::string& word);
 

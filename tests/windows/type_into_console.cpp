@@ -14,17 +14,20 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
-DWORD process_named(const wchar_t* name) {
-    DWORD found = 0;
+// The processes of that name. Other tests may run the same program at the
+// same time, on pipes: only the one with a console can be attached to.
+std::vector<DWORD> processes_named(const wchar_t* name) {
+    std::vector<DWORD> found;
     HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (processes == INVALID_HANDLE_VALUE) return 0;
+    if (processes == INVALID_HANDLE_VALUE) return found;
     PROCESSENTRY32W entry;
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(processes, &entry); more; more = Process32NextW(processes, &entry)) {
-        if (_wcsicmp(entry.szExeFile, name) == 0) found = entry.th32ProcessID;
+        if (_wcsicmp(entry.szExeFile, name) == 0) found.push_back(entry.th32ProcessID);
     }
     CloseHandle(processes);
     return found;
@@ -37,13 +40,17 @@ int wmain(int argc, wchar_t** argv) {
         std::fputs("usage: type-into-console PROGRAM HEX\n", stderr);
         return 2;
     }
-    DWORD program = process_named(argv[1]);
-    if (program == 0) {
+    std::vector<DWORD> programs = processes_named(argv[1]);
+    if (programs.empty()) {
         std::fputs("type-into-console: no such program is running\n", stderr);
         return 1;
     }
     FreeConsole();
-    if (!AttachConsole(program)) {
+    bool attached = false;
+    for (DWORD program : programs) {
+        if ((attached = AttachConsole(program) != 0)) break;
+    }
+    if (!attached) {
         std::fprintf(stderr, "type-into-console: cannot attach to its console (%lu)\n", GetLastError());
         return 1;
     }
