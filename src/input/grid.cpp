@@ -10,8 +10,8 @@
 #include <string>
 
 #include "brunavel.h"
+#include "phase_times.h"
 #include "platform/grid_block.h"
-#include "platform/phase_times.h"
 
 namespace {
 

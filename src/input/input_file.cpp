@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "phase_times.h"
 #include "platform/names.h"
-#include "platform/phase_times.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "phase_times.h"
 #include "platform/names.h"
-#include "platform/phase_times.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <algorithm>
 
 #include "brunavel.h"
+#include "phase_times.h"
 #include "output/fields.h"
 #include "output/profile_paths.h"
-#include "platform/phase_times.h"
 
 // Where the compiler can build the loops for x86-64-v3 beside the
 // portable ones and the processor can be asked for its level (GCC; clang

@@ -1,4 +1,4 @@
-#include "platform/phase_times.h"
+#include "phase_times.h"
 
 #ifdef BRUNAVEL_PHASE_TIMES
 #include <array>
