@@ -209,12 +209,72 @@ TEST(EndToEnd, WrongSignatureIsConvertedWithAWarning) {
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
+std::string sample_bytes() {
+    std::ifstream sample(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(sample), {});
+}
+
+// The shipped sample, changed as a damaged file would be: without its
+// signature byte it converts all the same, with the warning; cut in its
+// grid it converts with voids.
+TEST(EndToEnd, DamagedSampleStillConverts) {
+    const std::string whole = sample_bytes();
+    const std::size_t signature_at = whole.find('*') + 4;
+    ASSERT_EQ(whole[signature_at], '\r');
+    TempDir good_dir;
+    good_dir.write("in.dem", whole);
+    ASSERT_EQ(testing_support::run_brunavel(good_dir, "in.dem\nout.dem\n").exit_status, 0);
+    const std::string good = good_dir.read("out.dem");
+
+    std::string unsigned_sample = whole;
+    unsigned_sample[signature_at] = 'X';
+    std::string cut_sample = whole.substr(0, whole.size() - 2 * 150);  // the last one and a half columns
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string err;
+    } cases[] = {
+        {"signature byte changed", unsigned_sample,
+         "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text prefix; "
+         "it is most likely not a MicroDem file\n"},
+        {"cut in its grid", cut_sample, transcript::ends_early(300, 150)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("in.dem", c.bytes);
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, c.err);
+        ASSERT_TRUE(dir.exists("out.dem"));
+        EXPECT_EQ(dir.read("out.dem").size(), good.size());
+    }
+}
+
+// A GeoTIFF of a converted DEM, as GDAL writes it, picked as the input by
+// mistake: refused before anything of it is shown.
+TEST(EndToEnd, GeoTiffIsRefused) {
+    SKIP_ON_THE_WINDOWS_BUILD("the GeoTIFF is made by the test, once");
+    if (std::system("command -v gdal_translate >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "gdal_translate is not installed (apt-get install gdal-bin)";
+    }
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    ASSERT_EQ(testing_support::run_brunavel(dir, "in.dem\nout.usgs\n").exit_status, 0);
+    std::string command = "cd '" + dir.path().string() + "' && gdal_translate -q -of GTiff out.usgs terrain.tif";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    RunResult r = testing_support::run_brunavel(dir, "terrain.tif\nx.dem\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "brunavel: 'terrain.tif' is not a MicroDem DEM file: it is a TIFF image; nothing was converted\n");
+    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
+    EXPECT_FALSE(dir.exists("x.dem"));
+}
+
 // A finished USGS DEM given back as the input, as a user mixing up the two
 // files would: it is no MicroDem file, and nothing is converted.
 TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     TempDir dir;
-    std::ifstream sample(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
-    dir.write("terrain.dem", std::string(std::istreambuf_iterator<char>(sample), {}));
+    dir.write("terrain.dem", sample_bytes());
     ASSERT_EQ(testing_support::run_brunavel(dir, "terrain.dem\nterrain.usgs.dem\n").exit_status, 0);
     const std::string usgs = dir.read("terrain.usgs.dem");
     ASSERT_EQ(usgs.size(), 121 * testing_support::kRecordBytes + 60);  // Type A, 120 profiles, Type C
@@ -224,8 +284,7 @@ TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     EXPECT_EQ(r.err,
               "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 123964 "
               "bytes; nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading("Not a Microdem DEM file or serious error. \n" +
-                                                       usgs_model::header_echo(-1, -1, 16777215, 16777215, 255, 255)));
+    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
     EXPECT_FALSE(dir.exists("again.dem"));
     EXPECT_EQ(dir.read("terrain.usgs.dem"), usgs);
 }
@@ -280,8 +339,7 @@ TEST(EndToEnd, ReadErrorInTheHeaderConvertsNothing) {
     RunResult r = testing_support::run_brunavel(dir, "/proc/self/mem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: error reading '/proc/self/mem': Input/output error; nothing was converted\n");
-    EXPECT_EQ(r.out.find(transcript::output_question()), std::string::npos);
-    EXPECT_TRUE(r.out.ends_with("spacing_units is:  255\n" + transcript::closing()));
+    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
@@ -322,7 +380,7 @@ TEST(EndToEnd, MessagesFollowTheConsoleTextBeforeThem) {
     TempDir dir;
     dir.write("in.dem", std::string("x*abc\n\x03\x00\x02\x00", 10));
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n", testing_support::RunOptions().join_errors());
-    EXPECT_NE(r.out.find("spacing_units is:  255\nbrunavel: the input file 'in.dem' ends inside its header"),
+    EXPECT_NE(r.out.find(transcript::input_question() + "brunavel: the input file 'in.dem' ends inside its header"),
               std::string::npos)
         << r.out;
 }

@@ -33,6 +33,7 @@ bool InputFile::open(const std::string& name) {
 void InputFile::open_memory(const unsigned char* data, std::size_t size) {
     close();
     in_memory_ = true;
+    size_ = size;
     pos_ = data;
     end_ = data + size;
 }
@@ -45,6 +46,7 @@ void InputFile::close() {
     open_error_.clear();
     read_error_.clear();
     identity_ = {};
+    size_.reset();
     bytes_read_ = 0;
     missing_bytes_ = 0;
     pos_ = end_ = nullptr;
