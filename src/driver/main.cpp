@@ -3,6 +3,7 @@
 
 #include "brunavel.h"
 #include "driver/arguments.h"
+#include "platform/interrupt.h"
 
 int main(int argc, char* argv[]) {
     std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
     if (!WriteCommandLineTexts(command)) return 1;
     if (!command.runs_dialogue) return 0;
 
+    interrupt::ignore_broken_pipe();
     // The terminal's character set, for the line editor; numbers keep the C locale's form.
     std::setlocale(LC_CTYPE, "");
     int exit_status = 0;

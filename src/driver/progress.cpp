@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/interrupt.h"
+
 namespace {
 
 constexpr auto kQuietStart = std::chrono::milliseconds(500);
@@ -61,7 +63,7 @@ void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_wri
     width_ = width;
     drawn_columns_ = columns;
     shown_ = true;
-    Console::error_line_open = 1;
+    interrupt::set_error_line_open(true);
 }
 
 void Progress::finish() {
@@ -73,7 +75,7 @@ void Progress::finish() {
     }
     shown_ = false;
     watching_ = false;
-    Console::error_line_open = 0;
+    interrupt::set_error_line_open(false);
 }
 
 std::string progress_line(std::int64_t done, std::int64_t all, std::uint64_t bytes, double seconds_left) {

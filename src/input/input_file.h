@@ -32,7 +32,10 @@ public:
     void close();
     bool is_open() const { return native_ != kNoFile || in_memory_; }
     const std::string& open_error() const { return open_error_; }
+    bool out_of_memory() const { return out_of_memory_; }  // the last open failed for want of its buffer
     const FileIdentity& identity() const { return identity_; }
+
+    static constexpr std::size_t kBlockSize = 1 << 20;  // read at a time
 
     static constexpr std::uint8_t kMissingByte = 0xFF;
     // The first bytes that get() read are kept: a file's format shows in them.
@@ -79,6 +82,7 @@ private:
     Native native_ = kNoFile;
     bool in_memory_ = false;
     bool at_end_ = false;
+    bool out_of_memory_ = false;
     std::string open_error_;
     std::string read_error_;
     FileIdentity identity_;

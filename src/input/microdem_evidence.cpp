@@ -14,6 +14,10 @@ namespace microdem_evidence {
 namespace {
 
 constexpr std::uint8_t kPrefixEnd = '*';
+// A MicroDem text prefix is a short line; an existing file is looked at no
+// further than this for its end, so that a large USGS DEM (text without a
+// '*') is not read whole to be told apart.
+constexpr std::uint64_t kExistingFileScan = 1 << 20;
 constexpr int kBytesAfterPrefixEnd = 3;
 
 struct Signature {
@@ -119,6 +123,15 @@ std::string grid_refusal(std::int16_t columns, std::int16_t rows, std::optional<
                " bytes follow the header";
     }
     return {};
+}
+
+bool is_microdem_file(const std::string& name) {
+    InputFile file;
+    if (!file.open(name) || !file.size()) return false;
+    TextPrefix prefix = skip_text_prefix(file, kExistingFileScan);
+    std::uint8_t signature = file.get();
+    return refusal(file.start(), prefix, file.bytes_read()).empty() && file.missing_bytes() == 0 &&
+           signature == kSignature;
 }
 
 }  // namespace microdem_evidence

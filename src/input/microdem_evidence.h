@@ -14,6 +14,8 @@ class InputFile;
 // is read as a MicroDem file, whatever else is wrong with it.
 namespace microdem_evidence {
 
+constexpr std::uint8_t kSignature = 13;  // the first byte of the header body, after the text prefix
+
 // What skipping the text prefix showed: one byte of any value, the bytes up
 // to and including the first '*' after it, three more bytes.
 struct TextPrefix {
@@ -39,5 +41,9 @@ std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefi
 // For a header without the signature byte: why its grid cannot be the
 // file's, or empty. bytes_after_header is known for a regular file only.
 std::string grid_refusal(std::int16_t columns, std::int16_t rows, std::optional<std::uint64_t> bytes_after_header);
+
+// Whether name is an existing regular file that is a MicroDem DEM file by
+// this evidence: no rule above refuses it, and its signature byte is 13.
+bool is_microdem_file(const std::string& name);
 
 }  // namespace microdem_evidence

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr brunavel::BYTE kSignature = 13;  // first byte of the header body
+using microdem_evidence::kSignature;
 
 // Unit code of the elevations, and the divider of the Type A elevations it implies.
 struct UnitDivider {

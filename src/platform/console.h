@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,11 +39,6 @@ public:
     // start of that line, and erases from there to the end of the screen:
     // for a line of our own that the terminal has rewrapped onto more rows.
     void error_rewind_rows(int rows);
-
-    // Set while a line of our own (progress) stands unfinished on standard
-    // error, so that a message written by a signal or console event handler
-    // starts on a line of its own.
-    static volatile std::sig_atomic_t error_line_open;
 
     // Takes one whole line, of any length, into line; the line end is
     // taken too, and is not part of the line. A CR right before the line
