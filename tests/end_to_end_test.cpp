@@ -77,6 +77,9 @@ const std::string kTooLongName(5000, 'n');
 const std::string kDeepOutput = "work/projects/gis/elevation_data/utm_zone_13/usgs/terrain.usgs.dem";
 const std::string kNameWithNul = std::string("in.dem\0x", 8);
 const std::string kIsInput = "it is the input file, which is never overwritten";
+std::string never_overwritten(const std::string& name) {
+    return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
+}
 
 struct DialogueCase {
     const char* what;
@@ -128,6 +131,9 @@ const std::vector<DialogueCase>& dialogue_cases() {
          "out.dem", "Windows allows no CR in a file name"},
         {"an output name holding a NUL character", "in.dem", "in.dem\n" + kNameWithNul + "\nout.dem\n", {},
          {kNameWithNul}, why_not_open(kNameWithNul, "the name holds a NUL character")},
+        {"output named as another MicroDem file, directly and through a link", "in.dem",
+         "in.dem\nb.dem\nlink-b.dem\nout.dem\n", {}, {"b.dem", "link-b.dem"},
+         never_overwritten("b.dem") + never_overwritten("link-b.dem")},
     };
     return cases;
 }
@@ -161,6 +167,9 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         fs::create_directories((dir / c.output_name).parent_path());
         fs::create_symlink(c.input_name, dir / "link.dem");
         fs::create_hard_link(dir / c.input_name, dir / "hard.dem");
+        // Another MicroDem file, which is never an output.
+        dir.write("b.dem", input);
+        fs::create_symlink("b.dem", dir / "link-b.dem");
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
@@ -169,16 +178,35 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         ASSERT_TRUE(dir.exists(c.output_name));
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(c.output_name)));
         EXPECT_EQ(dir.read(c.input_name), std::string(input.begin(), input.end()));  // the input is never touched
+        EXPECT_EQ(dir.read("b.dem"), std::string(input.begin(), input.end()));
+        EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
     }
 }
 
-TEST(EndToEnd, ExistingOutputFileIsEmptiedFirst) {
-    TempDir dir;
-    dir.write("in.dem", three_by_two());
-    dir.write("out.dem", std::string(20000, 'Z'));
-    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+// An existing output is replaced by the whole new file: by its name, with
+// its mode kept, or through a link, which stays and leads to the new file.
+TEST(EndToEnd, ExistingOutputIsReplacedWhole) {
+    namespace fs = std::filesystem;
+    for (bool through_link : {false, true}) {
+        SCOPED_TRACE(through_link ? "through a link" : "by its name");
+        TempDir dir;
+        dir.write("in.dem", three_by_two());
+        fs::create_directory(dir / "data");
+        dir.write("data/out.dem", std::string(20000, 'Z'));
+        fs::permissions(dir / "data/out.dem", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        if (through_link) fs::create_symlink("data/out.dem", dir / "out.dem");
+        std::string name = through_link ? "out.dem" : "data/out.dem";
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\n" + name + "\n");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("data/out.dem")));
+        EXPECT_EQ(fs::is_symlink(dir / "out.dem"), through_link);
+        if (!testing_support::runs_windows_build()) {
+            EXPECT_EQ(fs::status(dir / "data/out.dem").permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), {}), 1);  // nothing staged is left
+    }
 }
 
 TEST(EndToEnd, NewOutputFileIsReadableAndWritableLessTheUmask) {
@@ -354,25 +382,98 @@ TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
 }
 
 // The file the output went into is removed, also when the name given is a
-// link to it; the link is left.
+// link; the link is left, and so is an earlier output.
 TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
     SKIP_ON_THE_WINDOWS_BUILD("the file size limit is POSIX's (windows_test has a case of its own)");
-    for (bool through_link : {false, true}) {
-        SCOPED_TRACE(through_link ? "through a link" : "by its name");
+    enum class Name { plain, link, earlier };
+    for (Name name : {Name::plain, Name::link, Name::earlier}) {
+        SCOPED_TRACE(name == Name::plain ? "by its name" : name == Name::link ? "through a link" : "over an earlier output");
         TempDir dir;
         dir.write("in.dem", three_by_two());
-        if (through_link) std::filesystem::create_symlink("target.dem", dir / "out.dem");
+        if (name == Name::link) std::filesystem::create_symlink("target.dem", dir / "out.dem");
+        if (name == Name::earlier) dir.write("out.dem", std::string("an earlier output"));
         RunResult r =
             testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().file_size(2000));
         EXPECT_EQ(r.exit_status, 1);
-        EXPECT_EQ(r.err,
-                  "brunavel: error writing 'out.dem': File too large\n"
-                  "brunavel: removed the incomplete output file 'out.dem'\n");
+        EXPECT_EQ(r.err, "brunavel: error writing 'out.dem': File too large\n" +
+                             std::string(name == Name::earlier
+                                             ? "brunavel: removed the incomplete output; 'out.dem' is left as it was\n"
+                                             : "brunavel: removed the incomplete output file 'out.dem'\n"));
         EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.dem"));  // through the link, too
+        EXPECT_EQ(std::filesystem::exists(dir / "out.dem"), name == Name::earlier);  // through the link, too
         EXPECT_FALSE(dir.exists("target.dem"));
-        EXPECT_EQ(std::filesystem::is_symlink(dir / "out.dem"), through_link);
+        EXPECT_EQ(std::filesystem::is_symlink(dir / "out.dem"), name == Name::link);
+        if (name == Name::earlier) {
+            EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+        }
+        EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
     }
+}
+
+// A disk that fills up (a small tmpfs, mounted in a namespace of the run's
+// own) leaves the earlier output as it was and nothing else.
+TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
+    SKIP_ON_THE_WINDOWS_BUILD("a tmpfs in a mount namespace");
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "unshare -rm is not allowed here: no mount namespace for a small tmpfs";
+    }
+    TempDir dir;
+    microdem::Header h = three_by_two_header();
+    h.columns = 400;  // 400 KB of profiles
+    h.rows = 2;
+    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
+    dir.write("stdin", std::string("in.dem\nsmall/out.dem\n"));
+    std::filesystem::create_directory(dir / "small");
+    std::string command = "cd '" + dir.path().string() + "' && unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs small && " +
+                          "printf earlier > small/out.dem && " + BRUNAVEL_BINARY + " < stdin > out.txt 2> err.txt; " +
+                          "echo $? > status.txt; cat small/out.dem > after.txt; ls -A small > list.txt'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("status.txt"), "1\n");
+    EXPECT_EQ(dir.read("err.txt"),
+              "brunavel: error writing 'small/out.dem': No space left on device\n"
+              "brunavel: removed the incomplete output; 'small/out.dem' is left as it was\n");
+    EXPECT_EQ(dir.read("after.txt"), "earlier");
+    EXPECT_EQ(dir.read("list.txt"), "out.dem\n");
+}
+
+// A reader of the output FIFO that stops early: the failed write is
+// reported as every other, and the run ends with status 1.
+TEST(EndToEnd, ClosedPipeIsAWriteError) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX FIFOs");
+    TempDir dir;
+    microdem::Header h = three_by_two_header();
+    h.columns = 400;  // far more than a pipe holds
+    h.rows = 2;
+    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
+    ASSERT_EQ(mkfifo((dir / "f").c_str(), 0600), 0);
+    testing_support::RunningBrunavel run(dir, "in.dem\nf\n");
+    int reader = open((dir / "f").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    char first[1000];
+    ASSERT_GT(read(reader, first, sizeof first), 0);
+    close(reader);
+    RunResult r = run.finish();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "brunavel: error writing 'f': Broken pipe\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "f"));
+}
+
+// Standard output closed before the run writes to it (the reader of a
+// pipe gone, as in brunavel | head -1): the transcript is lost, the
+// conversion is not.
+TEST(EndToEnd, ClosedStandardOutputLosesNoConversion) {
+    SKIP_ON_THE_WINDOWS_BUILD("a POSIX shell pipeline");
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    dir.write("stdin", std::string("in.dem\nout.dem\n"));
+    // true has ended long before the converter starts writing.
+    std::string command = "cd '" + dir.path().string() + "' && { sleep 1; " + BRUNAVEL_BINARY +
+                          " < stdin 2> err.txt; echo $? > status.txt; } | true";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("status.txt"), "0\n");
+    EXPECT_EQ(dir.read("err.txt"), "");
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
 // Messages on standard error come after the console text that led to them.
@@ -405,37 +506,55 @@ TEST(EndToEnd, SignalAtTheClosingWaitLeavesTheOutputWhole) {
 using testing_support::stopped_while_writing;
 using testing_support::write_large_grid;
 
+// The file being written is removed; an earlier output in its place is
+// left as it was.
 TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     write_large_grid(dir);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal_number));
-        RunResult r;
-        ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) { kill(pid, signal_number); }, r))
-            << "the conversion always ended before it could be stopped";
-        EXPECT_EQ(r.signal, signal_number);
-        EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
-        EXPECT_FALSE(dir.exists("out.dem"));
+    const std::string earlier = "an earlier output";
+    for (bool over_earlier : {false, true}) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + (over_earlier ? ", over an earlier output" : ""));
+            auto prepare = [&] {
+                if (over_earlier) dir.write("out.dem", earlier);
+            };
+            RunResult r;
+            ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) { kill(pid, signal_number); }, r, prepare))
+                << "the conversion always ended before it could be stopped";
+            EXPECT_EQ(r.signal, signal_number);
+            EXPECT_EQ(r.err, over_earlier
+                                 ? "brunavel: interrupted; removed the incomplete output; 'out.dem' is left as it was\n"
+                                 : "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
+            EXPECT_EQ(dir.exists("out.dem"), over_earlier);
+            if (over_earlier) {
+                EXPECT_EQ(dir.read("out.dem"), earlier);
+            }
+            EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
+            std::filesystem::remove(dir / "out.dem");
+        }
     }
 }
 
-// What the name names by the time of the signal is not the file that was
-// being written: it stays, and so does the moved output.
+// What the staged file's name names by the time of the signal is not the
+// file that was being written: it stays, and so does the moved file.
 TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     write_large_grid(dir);
     RunResult r;
+    std::filesystem::path staged;
     ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) {
-        std::filesystem::rename(dir / "out.dem", dir / "moved.dem");
-        dir.write("out.dem", std::string("someone else's"));
+        staged = testing_support::staged_output(dir);
+        std::filesystem::rename(staged, dir / "moved.dem");
+        dir.write(staged.filename().string(), std::string("someone else's"));
         kill(pid, SIGINT);
     }, r));
     EXPECT_EQ(r.signal, SIGINT);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("out.dem"), "someone else's");
+    EXPECT_EQ(dir.read(staged.filename().string()), "someone else's");
     EXPECT_TRUE(dir.exists("moved.dem"));
+    EXPECT_FALSE(dir.exists("out.dem"));
 }
 
 // Started to ignore SIGHUP (nohup), it goes on ignoring it while writing.
@@ -449,7 +568,7 @@ TEST(EndToEnd, IgnoredHangupStaysIgnoredWhileWriting) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(std::filesystem::file_size(dir / "out.dem"), 1024u + 3000u * 18 * 1024 + 60);
+    EXPECT_EQ(std::filesystem::file_size(dir / "out.dem"), testing_support::kLargeGridOutputBytes);
 }
 
 // Only a regular file is ever removed: a FIFO that the converter is

@@ -64,11 +64,19 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
         native_ = reinterpret_cast<Native>(file);
         return Opened::yes;
     }
+    // A link is followed: the file it leads to is the one replaced.
+    std::wstring target = wide_name;
+    if (existed) {
+        std::wstring final_path(windows_system::kMaxPath, L'\0');
+        DWORD n = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n > 0 && n < final_path.size()) target = final_path.substr(0, n);
+    }
     CloseHandle(file);
     if (!existed) DeleteFileW(wide_name.c_str());  // made only by this open: the staged file takes its place
 
     std::wstring staged;
-    HANDLE made = create_staged(folder_of(wide_name), staged, code);
+    HANDLE made = create_staged(folder_of(target), staged, code);
     if (made == INVALID_HANDLE_VALUE) {
         open_error_ = windows_system::reason(code);
         return Opened::no;
@@ -76,7 +84,7 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
     staged_ = true;
     replaces_existing_ = existed;
     staged_path_ = windows_system::utf8(staged);
-    target_path_ = name;
+    target_path_ = windows_system::utf8(target);
     identity_ = windows_system::identity_of(made);
     native_ = reinterpret_cast<Native>(made);
     return Opened::yes;
