@@ -200,4 +200,45 @@ TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
+// Under an address space that admits the grid and not the output file's
+// buffer besides, the run ends with a message, not an abort, and makes no
+// file. The column count at which the grid alone no longer fits is found
+// first; 2 MiB of columns fewer leave room for the run's small
+// allocations, not for the 4 MiB buffer.
+TEST(Largest, NoMemoryForTheOutputBufferEndsTheRunInOrder) {
+    constexpr unsigned long kLimit = 256ul << 20;
+    constexpr int kRows = 4096;  // 8 KiB a column
+    const std::string no_grid = "cannot allocate memory for the elevation grid";
+    auto run_with = [&](const TempDir& dir, int columns) {
+        microdem::Header h = fixtures::three_by_two_header();
+        h.columns = static_cast<std::int16_t>(columns);
+        h.rows = kRows;
+        dir.write("in.dem", microdem::header_bytes(h));
+        return testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
+                                             testing_support::RunOptions().timeout(60).address_space(kLimit));
+    };
+    TempDir dir;
+    int fits = 1, too_many = kMax;  // the grid alone fits / does not
+    while (too_many - fits > 1) {
+        int middle = fits + (too_many - fits) / 2;
+        testing_support::RunResult r = run_with(dir, middle);
+        ASSERT_EQ(r.signal, 0) << middle << " columns: " << r.err;
+        (r.err.find(no_grid) != std::string::npos ? too_many : fits) = middle;
+        std::filesystem::remove(dir / "out.dem");
+    }
+    constexpr int kTwoMiBOfColumns = (2 << 20) / (2 * kRows);
+    ASSERT_GT(fits, kTwoMiBOfColumns) << "the grid never fitted";
+    const int columns = fits - kTwoMiBOfColumns;
+    testing_support::RunResult r = run_with(dir, columns);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(r.err.ends_with("brunavel: cannot allocate memory for the output file's buffer (4194304 bytes); "
+                                "nothing was converted\n"))
+        << r.err;
+    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() +
+                         usgs_model::header_echo(columns, kRows, 120, 240, 1, 0) + transcript::output_question() +
+                         transcript::closing());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
+}
+
 }  // namespace
