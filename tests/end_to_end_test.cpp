@@ -371,6 +371,31 @@ TEST(EndToEnd, ReadErrorInTheHeaderConvertsNothing) {
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
+// A read that fails inside the grid (a bad sector; made by a preloaded
+// read() that fails after the header and two elevations): the elevations
+// not read are voids, as those of a file cut there are, and the warning
+// names the error.
+TEST(EndToEnd, ReadErrorInTheGridGivesVoids) {
+    SKIP_ON_THE_WINDOWS_BUILD("the failing read is preloaded into a Linux process");
+    const std::vector<std::uint8_t> whole = three_by_two();
+    const std::size_t held = whole.size() - 8;  // the header and two of the six elevations
+    TempDir dir;
+    dir.write("in.dem", whole);
+    dir.write("cut.dem", std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(held)));
+    ASSERT_EQ(testing_support::run_brunavel(dir, "cut.dem\ncut.usgs\n").exit_status, 1);
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
+                                                testing_support::RunOptions()
+                                                    .set("LD_PRELOAD", FAILING_READ_LIBRARY)
+                                                    .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(held))
+                                                    .set("ASAN_OPTIONS", "verify_asan_link_order=0"));
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "brunavel: warning: error reading 'in.dem': Input/output error; 4 elevations are unread and written as "
+              "voids\n");
+    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+    EXPECT_TRUE(SameBytes(dir.read("cut.usgs"), dir.read("out.dem")));
+}
+
 TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
     TempDir dir;
     dir.write("in.dem", three_by_two());
