@@ -435,6 +435,15 @@ TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
     }
 }
 
+// Writes in.dem into dir: 400 profiles of two elevations, 400 KB of output,
+// far more than a pipe holds.
+void write_wide_grid(const TempDir& dir) {
+    microdem::Header h = three_by_two_header();
+    h.columns = 400;
+    h.rows = 2;
+    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
+}
+
 // A disk that fills up (a small tmpfs, mounted in a namespace of the run's
 // own) leaves the earlier output as it was and nothing else.
 TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
@@ -443,10 +452,7 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
         GTEST_SKIP() << "unshare -rm is not allowed here: no mount namespace for a small tmpfs";
     }
     TempDir dir;
-    microdem::Header h = three_by_two_header();
-    h.columns = 400;  // 400 KB of profiles
-    h.rows = 2;
-    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
+    write_wide_grid(dir);
     dir.write("stdin", std::string("in.dem\nsmall/out.dem\n"));
     std::filesystem::create_directory(dir / "small");
     std::string command = "cd '" + dir.path().string() + "' && unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs small && " +
@@ -466,10 +472,7 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
 TEST(EndToEnd, ClosedPipeIsAWriteError) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX FIFOs");
     TempDir dir;
-    microdem::Header h = three_by_two_header();
-    h.columns = 400;  // far more than a pipe holds
-    h.rows = 2;
-    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
+    write_wide_grid(dir);
     ASSERT_EQ(mkfifo((dir / "f").c_str(), 0600), 0);
     testing_support::RunningBrunavel run(dir, "in.dem\nf\n");
     int reader = open((dir / "f").c_str(), O_RDONLY);
@@ -601,10 +604,7 @@ TEST(EndToEnd, IgnoredHangupStaysIgnoredWhileWriting) {
 TEST(EndToEnd, SignalWhileWritingLeavesAFifo) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals and FIFOs");
     TempDir dir;
-    microdem::Header h = three_by_two_header();
-    h.columns = 400;  // far more than a pipe holds
-    h.rows = 2;
-    dir.write("in.dem", microdem::header_bytes(h));
+    write_wide_grid(dir);
     ASSERT_EQ(mkfifo((dir / "out.dem").c_str(), 0600), 0);
     testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n");
     int reader = open((dir / "out.dem").c_str(), O_RDONLY);
