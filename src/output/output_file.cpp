@@ -24,6 +24,7 @@ OutputFile::~OutputFile() {
 }
 
 OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity& not_this) {
+    if (native_ != kNoFile) abandon();  // only close() puts a file in place
     close();
     write_error_.clear();
     staged_ = replaces_existing_ = false;

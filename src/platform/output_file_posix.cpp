@@ -73,9 +73,14 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
         open_error_ = std::strerror(errno);
         return Opened::no;
     }
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A FIFO, a terminal, a device: written as it is, never replaced.
-        int fd = posix_system::retry_interrupted([&] { return ::open(name.c_str(), O_WRONLY | O_CLOEXEC); });
+    // A FIFO, a terminal, a device: written as it is, never replaced. So is
+    // a name of the system's own for one (/dev/stdout, /proc/self/fd/1),
+    // whatever it stands for: a staged file renamed onto what a descriptor
+    // leads to would not be what the descriptor writes to.
+    bool system_name = name.starts_with("/dev/") || name.starts_with("/proc/");
+    if ((exists && !S_ISREG(st.st_mode)) || system_name) {
+        int fd = posix_system::retry_interrupted(
+            [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode); });
         if (fd < 0 || fstat(fd, &st) != 0) {
             open_error_ = std::strerror(errno);
             if (fd >= 0) ::close(fd);
@@ -84,6 +89,13 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
         if (posix_system::identity_of(st).same_file(not_this)) {
             ::close(fd);
             return Opened::is_input;
+        }
+        // What a descriptor leads to is written from its start, as a plain
+        // open for writing would.
+        if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+            open_error_ = std::strerror(errno);
+            ::close(fd);
+            return Opened::no;
         }
         native_ = fd;
         return Opened::yes;
