@@ -195,6 +195,11 @@ TEST(EndToEnd, ExistingOutputIsReplacedWhole) {
         dir.write("data/out.dem", std::string(20000, 'Z'));
         fs::permissions(dir / "data/out.dem", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
         if (through_link) fs::create_symlink("data/out.dem", dir / "out.dem");
+        // Another group, where the test may give one (root, or a member of group 1).
+        struct stat before {};
+        bool other_group = !testing_support::runs_windows_build() &&
+                           chown((dir / "data/out.dem").c_str(), static_cast<uid_t>(-1), 1) == 0 &&
+                           stat((dir / "data/out.dem").c_str(), &before) == 0;
         std::string name = through_link ? "out.dem" : "data/out.dem";
         RunResult r = testing_support::run_brunavel(dir, "in.dem\n" + name + "\n");
         EXPECT_EQ(r.exit_status, 0);
@@ -204,6 +209,10 @@ TEST(EndToEnd, ExistingOutputIsReplacedWhole) {
         if (!testing_support::runs_windows_build()) {
             EXPECT_EQ(fs::status(dir / "data/out.dem").permissions(),
                       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        struct stat after {};
+        if (other_group && stat((dir / "data/out.dem").c_str(), &after) == 0) {
+            EXPECT_EQ(after.st_gid, before.st_gid);
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), {}), 1);  // nothing staged is left
     }
