@@ -457,16 +457,20 @@ void write_wide_grid(const TempDir& dir) {
 // own) leaves the earlier output as it was and nothing else.
 TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
     SKIP_ON_THE_WINDOWS_BUILD("a tmpfs in a mount namespace");
-    if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "unshare -rm is not allowed here: no mount namespace for a small tmpfs";
-    }
     TempDir dir;
+    std::filesystem::create_directory(dir / "small");
+    std::string probe =
+        "cd '" + dir.path().string() + "' && unshare -rm mount -t tmpfs -o size=64k tmpfs small >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) {
+        GTEST_SKIP() << "unshare -rm mount is not allowed here (or not under valgrind): no small tmpfs to fill";
+    }
     write_wide_grid(dir);
     dir.write("stdin", std::string("in.dem\nsmall/out.dem\n"));
-    std::filesystem::create_directory(dir / "small");
-    std::string command = "cd '" + dir.path().string() + "' && unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs small && " +
-                          "printf earlier > small/out.dem && " + BRUNAVEL_BINARY + " < stdin > out.txt 2> err.txt; " +
-                          "echo $? > status.txt; cat small/out.dem > after.txt; ls -A small > list.txt'";
+    std::string command = "cd '" + dir.path().string() +
+                          "' && unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs small && " +
+                          "printf earlier > small/out.dem && " + BRUNAVEL_BINARY +
+                          " < stdin > out.txt 2> err.txt; echo $? > status.txt; cat small/out.dem > after.txt; " +
+                          "ls -A small > list.txt'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(dir.read("status.txt"), "1\n");
     EXPECT_EQ(dir.read("err.txt"),
