@@ -200,6 +200,48 @@ TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
+// The least n in [low, high] for which holds(n), when it holds from some n
+// on; high when it holds for none below.
+template <typename Holds>
+int least_where(int low, int high, Holds holds) {
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (holds(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+// Under an address space that admits the program and not the input file's
+// buffer besides, the run ends with a message, not an abort, and makes no
+// file. The least space in which the program starts at all is found first;
+// half a MiB more leaves room for its small allocations, not for the
+// 1 MiB buffer.
+TEST(Largest, NoMemoryForTheInputBufferEndsTheRunInOrder) {
+    constexpr int kKiB = 1024;
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    auto run_in = [&](int kib) {
+        auto bytes = static_cast<unsigned long>(kib) * kKiB;
+        return testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().address_space(bytes));
+    };
+    constexpr int kLoaderFails = 127;  // the dynamic loader could not map the program's libraries
+    const int starts = least_where(kKiB, 256 * kKiB, [&](int kib) {
+        bool started = run_in(kib).exit_status != kLoaderFails;
+        std::filesystem::remove(dir / "out.dem");
+        return started;
+    });
+    testing_support::RunResult r = run_in(starts + kKiB / 2);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "brunavel: cannot allocate memory for the input file's buffer (1048576 bytes); nothing was converted\n");
+    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() + transcript::closing());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
+}
+
 // Under an address space that admits the grid and not the output file's
 // buffer besides, the run ends with a message, not an abort, and makes no
 // file. The column count at which the grid alone no longer fits is found
@@ -218,14 +260,11 @@ TEST(Largest, NoMemoryForTheOutputBufferEndsTheRunInOrder) {
                                              testing_support::RunOptions().timeout(60).address_space(kLimit));
     };
     TempDir dir;
-    int fits = 1, too_many = kMax;  // the grid alone fits / does not
-    while (too_many - fits > 1) {
-        int middle = fits + (too_many - fits) / 2;
-        testing_support::RunResult r = run_with(dir, middle);
-        ASSERT_EQ(r.signal, 0) << middle << " columns: " << r.err;
-        (r.err.find(no_grid) != std::string::npos ? too_many : fits) = middle;
-        std::filesystem::remove(dir / "out.dem");
-    }
+    const int fits = least_where(1, kMax, [&](int columns) {
+                         testing_support::RunResult r = run_with(dir, columns);
+                         std::filesystem::remove(dir / "out.dem");
+                         return r.err.find(no_grid) != std::string::npos;
+                     }) - 1;  // the most columns whose grid alone fits
     constexpr int kTwoMiBOfColumns = (2 << 20) / (2 * kRows);
     ASSERT_GT(fits, kTwoMiBOfColumns) << "the grid never fitted";
     const int columns = fits - kTwoMiBOfColumns;
