@@ -105,7 +105,8 @@ std::vector<BadInput> bad_inputs() {
     for (const OtherFormat& other : others) {
         Bytes bytes = with({}, other.signature + "*");
         bytes.resize(bytes.size() + 3 + microdem::kHeaderBodySize + 12, 13);
-        rows.push_back({other.format, bytes, kRefusedRun, std::nullopt, 1, refused(std::string("it is ") + other.format)});
+        rows.push_back(
+            {other.format, bytes, kRefusedRun, std::nullopt, 1, refused(std::string("it is ") + other.format)});
     }
 
     // A text prefix is text: a control byte before its '*' refuses the file,
@@ -113,7 +114,8 @@ std::vector<BadInput> bad_inputs() {
     microdem::Header control = three_by_two_header();
     control.prefix = std::string("Micro\x01" "Dem*", 10) + '\0' + '\0' + '\0';
     rows.push_back({"a control byte in the text prefix", microdem::file_bytes(control, fixtures::kThreeByTwoElevations),
-                    kRefusedRun, std::nullopt, 1, refused("its text prefix holds the byte 0x01 at offset 5, which is not text")});
+                    kRefusedRun, std::nullopt, 1,
+                    refused("its text prefix holds the byte 0x01 at offset 5, which is not text")});
 
     // Without the signature byte, a grid that cannot be this file's.
     auto no_signature = [&](const char* what, int columns, int rows_per_column, const std::string& reason) {

@@ -421,7 +421,9 @@ TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
     SKIP_ON_THE_WINDOWS_BUILD("the file size limit is POSIX's (windows_test has a case of its own)");
     enum class Name { plain, link, earlier };
     for (Name name : {Name::plain, Name::link, Name::earlier}) {
-        SCOPED_TRACE(name == Name::plain ? "by its name" : name == Name::link ? "through a link" : "over an earlier output");
+        SCOPED_TRACE(name == Name::plain  ? "by its name"
+                     : name == Name::link ? "through a link"
+                                          : "over an earlier output");
         TempDir dir;
         dir.write("in.dem", three_by_two());
         if (name == Name::link) std::filesystem::create_symlink("target.dem", dir / "out.dem");

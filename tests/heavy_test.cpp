@@ -226,7 +226,8 @@ TEST(Largest, NoMemoryForTheInputBufferEndsTheRunInOrder) {
     dir.write("in.dem", fixtures::three_by_two());
     auto run_in = [&](int kib) {
         auto bytes = static_cast<unsigned long>(kib) * kKiB;
-        return testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().address_space(bytes));
+        return testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
+                                             testing_support::RunOptions().address_space(bytes));
     };
     constexpr int kLoaderFails = 127;  // the dynamic loader could not map the program's libraries
     const int starts = least_where(kKiB, 256 * kKiB, [&](int kib) {
@@ -237,7 +238,8 @@ TEST(Largest, NoMemoryForTheInputBufferEndsTheRunInOrder) {
     testing_support::RunResult r = run_in(starts + kKiB / 2);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "brunavel: cannot allocate memory for the input file's buffer (1048576 bytes); nothing was converted\n");
+    EXPECT_EQ(r.err,
+              "brunavel: cannot allocate memory for the input file's buffer (1048576 bytes); nothing was converted\n");
     EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() + transcript::closing());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
 }

@@ -122,7 +122,8 @@ void brunavel::OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer
     auto open = [&](const std::string& name) {
         switch (otherFile.open(name, infile1.identity())) {
             case OutputFile::Opened::yes: break;
-            case OutputFile::Opened::is_input: return cannot_open(name, "it is the input file, which is never overwritten");
+            case OutputFile::Opened::is_input:
+                return cannot_open(name, "it is the input file, which is never overwritten");
             case OutputFile::Opened::no_memory:
                 StopRun(no_memory_for("the output file's buffer", OutputFile::kBufferSize));
                 return std::string("no memory");

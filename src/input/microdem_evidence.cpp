@@ -101,7 +101,8 @@ std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefi
     std::string format = other_format(start);
     if (!format.empty()) return "it is " + format;
     if (!prefix.ended) {
-        return "no '*' ends a text prefix in its " + std::to_string(bytes_read) + (bytes_read == 1 ? " byte" : " bytes");
+        return "no '*' ends a text prefix in its " + std::to_string(bytes_read) +
+               (bytes_read == 1 ? " byte" : " bytes");
     }
     if (prefix.holds_control) {
         return "its text prefix holds the byte " + hex_byte(prefix.control_byte) + " at offset " +

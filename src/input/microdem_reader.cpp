@@ -107,7 +107,9 @@ void brunavel::ReadMicrodemHeader() {
 std::string brunavel::InputRefusal(bool signature_found) {
     const std::string& name = infileBuffer;
     const std::string nothing = "; nothing was converted\n";
-    if (!infile1.read_error().empty()) return "brunavel: error reading '" + name + "': " + infile1.read_error() + nothing;
+    if (!infile1.read_error().empty()) {
+        return "brunavel: error reading '" + name + "': " + infile1.read_error() + nothing;
+    }
     std::uint64_t held = infile1.bytes_read();
     if (held == 0) return "brunavel: the input file '" + name + "' is empty" + nothing;
     std::string reason = microdem_evidence::refusal(infile1.start(), text_prefix, held);

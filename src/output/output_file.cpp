@@ -59,9 +59,9 @@ void OutputFile::open_memory() {
 
 void OutputFile::remove_if_interrupted() {
     if (native_ == kNoFile || !staged_) return;
-    std::string message = replaces_existing_
-                              ? "brunavel: interrupted; removed the incomplete output; '" + name_ + "' is left as it was\n"
-                              : "brunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
+    std::string message =
+        replaces_existing_ ? "brunavel: interrupted; removed the incomplete output; '" + name_ + "' is left as it was\n"
+                           : "brunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
     interrupt::remove_on_end(staged_path_, identity_, message, native_);
 }
 

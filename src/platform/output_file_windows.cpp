@@ -129,4 +129,6 @@ bool OutputFile::place_native() {
     return false;
 }
 
-bool OutputFile::remove_native() { return windows_system::remove_if_same(windows_system::wide(staged_path_), identity_); }
+bool OutputFile::remove_native() {
+    return windows_system::remove_if_same(windows_system::wide(staged_path_), identity_);
+}

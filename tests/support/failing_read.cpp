@@ -28,7 +28,9 @@ long long done = 0;
 extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     static const auto real = reinterpret_cast<ReadCall>(dlsym(RTLD_NEXT, "read"));
     struct stat st;
-    if (fd <= STDERR_FILENO || limit() < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return real(fd, buffer, size);
+    if (fd <= STDERR_FILENO || limit() < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return real(fd, buffer, size);
+    }
     if (done >= limit()) {
         errno = EIO;
         return -1;
