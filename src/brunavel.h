@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "input/input_file.h"
+#include "input/microdem_evidence.h"
 #include "output/output_file.h"
 
 // The converter. Constructing it performs the whole conversion: banner,
@@ -67,6 +68,7 @@ public:
 
     // The two halves of GetMicrodemData: the header, then the grid.
     void ReadMicrodemHeader();
+    std::string InputRefusal(bool signature_found);
     void ReadMicrodemGrid();
     // The records of the output file, Type A to Type C, as the run writes them.
     void WriteUsgsRecords();
@@ -99,6 +101,7 @@ public:
     float basex_float = 0;
     float basey_float = 0;
     std::int16_t elevation_divider = 1;  // divides the header elevations of the Type A record
+    microdem_evidence::TextPrefix text_prefix;  // what strip_text saw of the input's text prefix
 
     // The grid's own void value, which the reader also gives to elevations
     // that the file does not hold in full.

@@ -33,21 +33,21 @@ Bytes with(Bytes bytes, const std::string& more) {
     return bytes;
 }
 
-// The echo of a file with nothing past its prefix: every header byte reads as 0xFF.
-std::string all_ff_echo() {
-    return "Not a Microdem DEM file or serious error. \n" +
-           usgs_model::header_echo(-1, -1, 16777215, 16777215, 255, 255);
-}
-
 std::string stopped_in_header(const std::string& what) {
     return "brunavel: the input file 'in.dem' " + what + "; nothing was converted\n";
 }
 
-// A file in which no '*' after the first byte ends a text prefix.
-std::string not_microdem(const std::string& name, std::size_t bytes) {
-    return "brunavel: '" + name + "' is not a MicroDem DEM file: no '*' ends a text prefix in its " +
-           std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + "; nothing was converted\n";
+std::string refused(const std::string& reason) {
+    return "brunavel: 'in.dem' is not a MicroDem DEM file: " + reason + "; nothing was converted\n";
 }
+
+// A file in which no '*' after the first byte ends a text prefix.
+std::string not_microdem(std::size_t bytes) {
+    return refused("no '*' ends a text prefix in its " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"));
+}
+
+// Of a refused file nothing is shown between the input question and the closing dialogue.
+const std::string kRefusedRun = transcript::stopped_after_reading("");
 
 std::vector<usgs_model::Profile> three_by_two_profiles(int dx, int dy) {
     return {{1, 120, 240, 120, 120, {120}},
@@ -74,27 +74,66 @@ std::vector<BadInput> bad_inputs() {
     using fixtures::three_by_two_header;
     std::vector<BadInput> rows;
 
-    // Ends inside the header: the echo as read, then straight to the closing dialogue.
-    std::string no_header = transcript::stopped_after_reading(all_ff_echo());
-    rows.push_back({"one byte", {'M'}, no_header, std::nullopt, 1, not_microdem("in.dem", 1)});
-    rows.push_back({"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, no_header, std::nullopt, 1,
-                    not_microdem("in.dem", 7)});
-    // Files of other formats: nothing of them is a MicroDem header.
+    // Refused once the header is read: nothing of it is shown, no output is made.
+    rows.push_back({"one byte", {'M'}, kRefusedRun, std::nullopt, 1, not_microdem(1)});
+    rows.push_back({"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, kRefusedRun, std::nullopt, 1,
+                    not_microdem(7)});
     const std::string usgs = fixtures::checked_in("three-by-two.usgs");
-    rows.push_back({"a USGS DEM that the converter wrote", Bytes(usgs.begin(), usgs.end()), no_header, std::nullopt,
-                    1, not_microdem("in.dem", usgs.size())});
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                 0, 0, 0, 120, 0, 0, 0, 100, 16, 0, 0, 0, 0, 0x5C, 0x6D, 0x4E, 0x1B};
-    rows.push_back({"a PNG image", png, no_header, std::nullopt, 1, not_microdem("in.dem", png.size())});
+    rows.push_back({"a USGS DEM that the converter wrote", Bytes(usgs.begin(), usgs.end()), kRefusedRun, std::nullopt,
+                    1, not_microdem(usgs.size())});
     const std::string csv = "x,y,z\n500010,3999990,1204\n";
-    rows.push_back({"a CSV text of elevations", with({}, csv), no_header, std::nullopt, 1,
-                    not_microdem("in.dem", csv.size())});
-    rows.push_back({"a header of ten bytes", {'x', '*', 'a', 'b', 'c', '\n', 3, 0, 2, 0},
-                    transcript::stopped_after_reading("Not a Microdem DEM file or serious error. \n" +
-                                                      usgs_model::header_echo(3, 2, 16777215, 16777215, 255, 255)),
-                    std::nullopt, 1,
+    rows.push_back({"a CSV text of elevations", with({}, csv), kRefusedRun, std::nullopt, 1, not_microdem(csv.size())});
+    rows.push_back({"a header of ten bytes", {'x', '*', 'a', 'b', 'c', '\n', 3, 0, 2, 0}, kRefusedRun, std::nullopt, 1,
                     stopped_in_header("ends inside its header: it holds 10 of the 138 bytes of its text prefix and "
                                       "header body")});
+
+    // Files of other formats, by their signature, each followed by a '*' and
+    // as many bytes as a whole header: only the signature refuses them.
+    struct OtherFormat {
+        std::string signature;
+        const char* format;
+    };
+    const OtherFormat others[] = {
+        {std::string("II*\0", 4), "a TIFF image"},          {std::string("MM\0*", 4), "a TIFF image"},
+        {std::string("II+\0", 4), "a TIFF image"},          {std::string("MM\0+", 4), "a TIFF image"},
+        {"\x89PNG\r\n\x1A\n", "a PNG image"},              {"\xFF\xD8\xFF\xE0", "a JPEG image"},
+        {"GIF87a", "a GIF image"},                           {"GIF89a", "a GIF image"},
+        {"PK\x03\x04", "a zip archive"},                     {"\x1F\x8B\x08", "a gzip archive"},
+        {std::string("\xFD" "7zXZ\0", 6), "an xz archive"}, {"7z\xBC\xAF\x27\x1C", "a 7z archive"},
+        {"%PDF-1.7", "a PDF document"},                      {"\x89HDF\r\n\x1A\n", "an HDF5 file"},
+        {"CDF\x01", "a netCDF file"},                         {"CDF\x02", "a netCDF file"},
+    };
+    for (const OtherFormat& other : others) {
+        Bytes bytes = with({}, other.signature + "*");
+        bytes.resize(bytes.size() + 3 + microdem::kHeaderBodySize + 12, 13);
+        rows.push_back(
+            {other.format, bytes, kRefusedRun, std::nullopt, 1, refused(std::string("it is ") + other.format)});
+    }
+
+    // A text prefix is text: a control byte before its '*' refuses the file,
+    // one after the '*' (among the three bytes of any value) does not.
+    microdem::Header control = three_by_two_header();
+    control.prefix = std::string("Micro\x01" "Dem*", 10) + '\0' + '\0' + '\0';
+    rows.push_back({"a control byte in the text prefix", microdem::file_bytes(control, fixtures::kThreeByTwoElevations),
+                    kRefusedRun, std::nullopt, 1,
+                    refused("its text prefix holds the byte 0x01 at offset 5, which is not text")});
+
+    // Without the signature byte, a grid that cannot be this file's.
+    auto no_signature = [&](const char* what, int columns, int rows_per_column, const std::string& reason) {
+        microdem::Header h = three_by_two_header();
+        h.signature = 10;
+        h.columns = static_cast<std::int16_t>(columns);
+        h.rows = static_cast<std::int16_t>(rows_per_column);
+        rows.push_back({what, microdem::file_bytes(h, fixtures::kThreeByTwoElevations), kRefusedRun, std::nullopt, 1,
+                        refused(reason)});
+    };
+    no_signature("no signature and no columns", 0, 2,
+                 "its header gives a grid of 0 columns of 2 elevations and no signature byte");
+    no_signature("no signature and negative rows", 3, -2,
+                 "its header gives a grid of 3 columns of -2 elevations and no signature byte");
+    no_signature("no signature and more than twice the grid the file holds", 7, 2,
+                 "its header gives a grid of 7 columns of 2 elevations and no signature byte, and only 12 bytes "
+                 "follow the header");
 
     auto counts = [&](const char* what, int columns, int rows_per_column, std::vector<usgs_model::Profile> profiles) {
         microdem::Header h = three_by_two_header();
@@ -111,6 +150,12 @@ std::vector<BadInput> bad_inputs() {
     counts("negative row count", 2, -4, {{1, 120, 240, 32767, 0, {}}, {2, 130, 240, 32767, 0, {}}});
 
     usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
+    microdem::Header layout = three_by_two_header();
+    layout.prefix = "\x01Tab\tCR\rLF\nEOF\x1A\xC3\xA9*\x01\x02\x03";
+    rows.push_back({"a text prefix of layout controls and UTF-8, control bytes around it",
+                    microdem::file_bytes(layout, fixtures::kThreeByTwoElevations),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
     rows.push_back({"bytes after the grid", with(fixtures::three_by_two(), "TRAILING\r\n"),
                     transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
                     usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
@@ -156,13 +201,6 @@ TEST(BadInput, EachGivesItsTranscriptOutputAndStatus) {
     }
 }
 
-// The part of a transcript that the reader wrote: between the input
-// question and the output question.
-std::string reader_echo(const std::string& out) {
-    std::size_t from = out.find(transcript::input_question()) + transcript::input_question().size();
-    return out.substr(from, out.find(transcript::output_question()) - from);
-}
-
 // The working directory moved to dir while it lives, and moved back after.
 class InDirectory {
 public:
@@ -193,6 +231,29 @@ RunResult run_in_process(const TempDir& dir, const std::string& script) {
     return r;
 }
 
+// Random bytes of several sizes are never taken for a MicroDem file.
+TEST(BadInput, RandomBytesAreRefused) {
+    std::uint32_t state = 2463534242u;  // xorshift32, a fixed sequence
+    for (std::size_t size : {std::size_t{3}, std::size_t{140}, std::size_t{1000}, std::size_t{70000}}) {
+        SCOPED_TRACE(size);
+        Bytes bytes(size);
+        for (std::uint8_t& b : bytes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            b = static_cast<std::uint8_t>(state);
+        }
+        TempDir dir;
+        dir.write("in.dem", bytes);
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.out, kRefusedRun);
+        EXPECT_TRUE(r.err.starts_with("brunavel: 'in.dem' is not a MicroDem DEM file: ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("; nothing was converted\n")) << r.err;
+        EXPECT_FALSE(dir.exists("out.dem"));
+    }
+}
+
 // The offsets in the three-by-two file at which the reader's view of it changes.
 struct Layout {
     std::size_t star;    // the '*' that ends the text of the prefix
@@ -218,8 +279,8 @@ std::vector<std::size_t> boundary_cuts(const Layout& at) {
 }
 
 // The three-by-two file cut at every offset. Cut inside its header, it is
-// not converted: the echo shows the header as read, with 0xFF for what is
-// missing, and standard error says how much of the header the file holds.
+// not converted: nothing of the header is shown, and standard error says
+// how much of the header the file holds.
 // Cut inside its grid, it converts exactly like the whole file with the
 // elevations it lacks in full set to voids, and says how many they are.
 // Every cut is converted in this process; at the boundary cuts the binary
@@ -239,15 +300,10 @@ TEST(BadInput, FileCutAtEveryOffset) {
         EXPECT_EQ(r.exit_status, cut == whole.size() ? 0 : 1);
 
         if (cut < at.header) {
-            Bytes padded = whole;
-            std::fill(padded.begin() + static_cast<long>(cut), padded.end(), 0xFF);
-            dir.write("padded.dem", padded);
-            RunResult p = run_in_process(dir, "padded.dem\npadded.out\n");
-            std::string echo = cut <= at.star ? all_ff_echo() : reader_echo(p.out);
-            EXPECT_EQ(r.out, transcript::stopped_after_reading(echo));
+            EXPECT_EQ(r.out, kRefusedRun);
             std::string held = std::to_string(cut);
             EXPECT_EQ(r.err, cut == 0         ? stopped_in_header("is empty")
-                             : cut <= at.star ? not_microdem("in.dem", cut)
+                             : cut <= at.star ? not_microdem(cut)
                                               : stopped_in_header("ends inside its header: it holds " + held +
                                                                   " of the 145 bytes of its text prefix and header body"));
             EXPECT_FALSE(dir.exists("out.dem"));

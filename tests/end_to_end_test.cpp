@@ -77,6 +77,9 @@ const std::string kTooLongName(5000, 'n');
 const std::string kDeepOutput = "work/projects/gis/elevation_data/utm_zone_13/usgs/terrain.usgs.dem";
 const std::string kNameWithNul = std::string("in.dem\0x", 8);
 const std::string kIsInput = "it is the input file, which is never overwritten";
+std::string never_overwritten(const std::string& name) {
+    return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
+}
 
 struct DialogueCase {
     const char* what;
@@ -128,6 +131,9 @@ const std::vector<DialogueCase>& dialogue_cases() {
          "out.dem", "Windows allows no CR in a file name"},
         {"an output name holding a NUL character", "in.dem", "in.dem\n" + kNameWithNul + "\nout.dem\n", {},
          {kNameWithNul}, why_not_open(kNameWithNul, "the name holds a NUL character")},
+        {"output named as another MicroDem file, directly and through a link", "in.dem",
+         "in.dem\nb.dem\nlink-b.dem\nout.dem\n", {}, {"b.dem", "link-b.dem"},
+         never_overwritten("b.dem") + never_overwritten("link-b.dem")},
     };
     return cases;
 }
@@ -162,6 +168,9 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         fs::create_directories((dir / c.output_name).parent_path());
         fs::create_symlink(c.input_name, dir / "link.dem");
         fs::create_hard_link(dir / c.input_name, dir / "hard.dem");
+        // Another MicroDem file, which is never an output.
+        dir.write("b.dem", input);
+        fs::create_symlink("b.dem", dir / "link-b.dem");
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
@@ -170,6 +179,8 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         ASSERT_TRUE(dir.exists(c.output_name));
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(c.output_name)));
         EXPECT_EQ(dir.read(c.input_name), std::string(input.begin(), input.end()));  // the input is never touched
+        EXPECT_EQ(dir.read("b.dem"), std::string(input.begin(), input.end()));
+        EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
     }
 }
 
@@ -191,13 +202,39 @@ TEST(EndToEnd, QuotesAroundAWholeAnswerAreTakenAwayOnWindowsOnly) {
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
 }
 
-TEST(EndToEnd, ExistingOutputFileIsEmptiedFirst) {
-    TempDir dir;
-    dir.write("in.dem", three_by_two());
-    dir.write("out.dem", std::string(20000, 'Z'));
-    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+// An existing output is replaced by the whole new file: by its name, with
+// its mode kept, or through a link, which stays and leads to the new file.
+TEST(EndToEnd, ExistingOutputIsReplacedWhole) {
+    namespace fs = std::filesystem;
+    for (bool through_link : {false, true}) {
+        SCOPED_TRACE(through_link ? "through a link" : "by its name");
+        TempDir dir;
+        dir.write("in.dem", three_by_two());
+        fs::create_directory(dir / "data");
+        dir.write("data/out.dem", std::string(20000, 'Z'));
+        fs::permissions(dir / "data/out.dem", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        if (through_link) fs::create_symlink("data/out.dem", dir / "out.dem");
+        // Another group, where the test may give one (root, or a member of group 1).
+        struct stat before {};
+        bool other_group = !testing_support::runs_windows_build() &&
+                           chown((dir / "data/out.dem").c_str(), static_cast<uid_t>(-1), 1) == 0 &&
+                           stat((dir / "data/out.dem").c_str(), &before) == 0;
+        std::string name = through_link ? "out.dem" : "data/out.dem";
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\n" + name + "\n");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("data/out.dem")));
+        EXPECT_EQ(fs::is_symlink(dir / "out.dem"), through_link);
+        if (!testing_support::runs_windows_build()) {
+            EXPECT_EQ(fs::status(dir / "data/out.dem").permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        struct stat after {};
+        if (other_group && stat((dir / "data/out.dem").c_str(), &after) == 0) {
+            EXPECT_EQ(after.st_gid, before.st_gid);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), {}), 1);  // nothing staged is left
+    }
 }
 
 TEST(EndToEnd, NewOutputFileIsReadableAndWritableLessTheUmask) {
@@ -228,12 +265,72 @@ TEST(EndToEnd, WrongSignatureIsConvertedWithAWarning) {
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
+std::string sample_bytes() {
+    std::ifstream sample(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(sample), {});
+}
+
+// The shipped sample, changed as a damaged file would be: without its
+// signature byte it converts all the same, with the warning; cut in its
+// grid it converts with voids.
+TEST(EndToEnd, DamagedSampleStillConverts) {
+    const std::string whole = sample_bytes();
+    const std::size_t signature_at = whole.find('*') + 4;
+    ASSERT_EQ(whole[signature_at], '\r');
+    TempDir good_dir;
+    good_dir.write("in.dem", whole);
+    ASSERT_EQ(testing_support::run_brunavel(good_dir, "in.dem\nout.dem\n").exit_status, 0);
+    const std::string good = good_dir.read("out.dem");
+
+    std::string unsigned_sample = whole;
+    unsigned_sample[signature_at] = 'X';
+    std::string cut_sample = whole.substr(0, whole.size() - 2 * 150);  // the last one and a half columns
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string err;
+    } cases[] = {
+        {"signature byte changed", unsigned_sample,
+         "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text prefix; "
+         "it is most likely not a MicroDem file\n"},
+        {"cut in its grid", cut_sample, transcript::ends_early(300, 150)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("in.dem", c.bytes);
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, c.err);
+        ASSERT_TRUE(dir.exists("out.dem"));
+        EXPECT_EQ(dir.read("out.dem").size(), good.size());
+    }
+}
+
+// A GeoTIFF of a converted DEM, as GDAL writes it, picked as the input by
+// mistake: refused before anything of it is shown.
+TEST(EndToEnd, GeoTiffIsRefused) {
+    SKIP_ON_THE_WINDOWS_BUILD("the GeoTIFF is made by the test, once");
+    if (std::system("command -v gdal_translate >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "gdal_translate is not installed (apt-get install gdal-bin)";
+    }
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    ASSERT_EQ(testing_support::run_brunavel(dir, "in.dem\nout.usgs\n").exit_status, 0);
+    std::string command = "cd '" + dir.path().string() + "' && gdal_translate -q -of GTiff out.usgs terrain.tif";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    RunResult r = testing_support::run_brunavel(dir, "terrain.tif\nx.dem\n");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "brunavel: 'terrain.tif' is not a MicroDem DEM file: it is a TIFF image; nothing was converted\n");
+    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
+    EXPECT_FALSE(dir.exists("x.dem"));
+}
+
 // A finished USGS DEM given back as the input, as a user mixing up the two
 // files would: it is no MicroDem file, and nothing is converted.
 TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     TempDir dir;
-    std::ifstream sample(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
-    dir.write("terrain.dem", std::string(std::istreambuf_iterator<char>(sample), {}));
+    dir.write("terrain.dem", sample_bytes());
     ASSERT_EQ(testing_support::run_brunavel(dir, "terrain.dem\nterrain.usgs.dem\n").exit_status, 0);
     const std::string usgs = dir.read("terrain.usgs.dem");
     ASSERT_EQ(usgs.size(), 121 * testing_support::kRecordBytes + 60);  // Type A, 120 profiles, Type C
@@ -243,8 +340,7 @@ TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     EXPECT_EQ(r.err,
               "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 123964 "
               "bytes; nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading("Not a Microdem DEM file or serious error. \n" +
-                                                       usgs_model::header_echo(-1, -1, 16777215, 16777215, 255, 255)));
+    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
     EXPECT_FALSE(dir.exists("again.dem"));
     EXPECT_EQ(dir.read("terrain.usgs.dem"), usgs);
 }
@@ -299,9 +395,33 @@ TEST(EndToEnd, ReadErrorInTheHeaderConvertsNothing) {
     RunResult r = testing_support::run_brunavel(dir, "/proc/self/mem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: error reading '/proc/self/mem': Input/output error; nothing was converted\n");
-    EXPECT_EQ(r.out.find(transcript::output_question()), std::string::npos);
-    EXPECT_TRUE(r.out.ends_with("spacing_units is:  255\n" + transcript::closing()));
+    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
     EXPECT_FALSE(dir.exists("out.dem"));
+}
+
+// A read that fails inside the grid (a bad sector; made by a preloaded
+// read() that fails after the header and two elevations): the elevations
+// not read are voids, as those of a file cut there are, and the warning
+// names the error.
+TEST(EndToEnd, ReadErrorInTheGridGivesVoids) {
+    SKIP_ON_THE_WINDOWS_BUILD("the failing read is preloaded into a Linux process");
+    const std::vector<std::uint8_t> whole = three_by_two();
+    const std::size_t held = whole.size() - 8;  // the header and two of the six elevations
+    TempDir dir;
+    dir.write("in.dem", whole);
+    dir.write("cut.dem", std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(held)));
+    ASSERT_EQ(testing_support::run_brunavel(dir, "cut.dem\ncut.usgs\n").exit_status, 1);
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
+                                                testing_support::RunOptions()
+                                                    .set("LD_PRELOAD", FAILING_READ_LIBRARY)
+                                                    .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(held))
+                                                    .set("ASAN_OPTIONS", "verify_asan_link_order=0"));
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "brunavel: warning: error reading 'in.dem': Input/output error; 4 elevations are unread and written as "
+              "voids\n");
+    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+    EXPECT_TRUE(SameBytes(dir.read("cut.usgs"), dir.read("out.dem")));
 }
 
 TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
@@ -315,25 +435,107 @@ TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
 }
 
 // The file the output went into is removed, also when the name given is a
-// link to it; the link is left.
+// link; the link is left, and so is an earlier output.
 TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
     SKIP_ON_THE_WINDOWS_BUILD("the file size limit is POSIX's (windows_test has a case of its own)");
-    for (bool through_link : {false, true}) {
-        SCOPED_TRACE(through_link ? "through a link" : "by its name");
+    enum class Name { plain, link, earlier };
+    for (Name name : {Name::plain, Name::link, Name::earlier}) {
+        SCOPED_TRACE(name == Name::plain  ? "by its name"
+                     : name == Name::link ? "through a link"
+                                          : "over an earlier output");
         TempDir dir;
         dir.write("in.dem", three_by_two());
-        if (through_link) std::filesystem::create_symlink("target.dem", dir / "out.dem");
+        if (name == Name::link) std::filesystem::create_symlink("target.dem", dir / "out.dem");
+        if (name == Name::earlier) dir.write("out.dem", std::string("an earlier output"));
         RunResult r =
             testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().file_size(2000));
         EXPECT_EQ(r.exit_status, 1);
-        EXPECT_EQ(r.err,
-                  "brunavel: error writing 'out.dem': File too large\n"
-                  "brunavel: removed the incomplete output file 'out.dem'\n");
+        EXPECT_EQ(r.err, "brunavel: error writing 'out.dem': File too large\n" +
+                             std::string(name == Name::earlier
+                                             ? "brunavel: removed the incomplete output; 'out.dem' is left as it was\n"
+                                             : "brunavel: removed the incomplete output file 'out.dem'\n"));
         EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.dem"));  // through the link, too
+        EXPECT_EQ(std::filesystem::exists(dir / "out.dem"), name == Name::earlier);  // through the link, too
         EXPECT_FALSE(dir.exists("target.dem"));
-        EXPECT_EQ(std::filesystem::is_symlink(dir / "out.dem"), through_link);
+        EXPECT_EQ(std::filesystem::is_symlink(dir / "out.dem"), name == Name::link);
+        if (name == Name::earlier) {
+            EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+        }
+        EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
     }
+}
+
+// Writes in.dem into dir: 400 profiles of two elevations, 400 KB of output,
+// far more than a pipe holds.
+void write_wide_grid(const TempDir& dir) {
+    microdem::Header h = three_by_two_header();
+    h.columns = 400;
+    h.rows = 2;
+    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
+}
+
+// A disk that fills up (a small tmpfs, mounted in a namespace of the run's
+// own) leaves the earlier output as it was and nothing else.
+TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
+    SKIP_ON_THE_WINDOWS_BUILD("a tmpfs in a mount namespace");
+    TempDir dir;
+    std::filesystem::create_directory(dir / "small");
+    std::string probe =
+        "cd '" + dir.path().string() + "' && unshare -rm mount -t tmpfs -o size=64k tmpfs small >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) {
+        GTEST_SKIP() << "unshare -rm mount is not allowed here (or not under valgrind): no small tmpfs to fill";
+    }
+    write_wide_grid(dir);
+    dir.write("stdin", std::string("in.dem\nsmall/out.dem\n"));
+    std::string command = "cd '" + dir.path().string() +
+                          "' && unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs small && " +
+                          "printf earlier > small/out.dem && " + BRUNAVEL_BINARY +
+                          " < stdin > out.txt 2> err.txt; echo $? > status.txt; cat small/out.dem > after.txt; " +
+                          "ls -A small > list.txt'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("status.txt"), "1\n");
+    EXPECT_EQ(dir.read("err.txt"),
+              "brunavel: error writing 'small/out.dem': No space left on device\n"
+              "brunavel: removed the incomplete output; 'small/out.dem' is left as it was\n");
+    EXPECT_EQ(dir.read("after.txt"), "earlier");
+    EXPECT_EQ(dir.read("list.txt"), "out.dem\n");
+}
+
+// A reader of the output FIFO that stops early: the failed write is
+// reported as every other, and the run ends with status 1.
+TEST(EndToEnd, ClosedPipeIsAWriteError) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX FIFOs");
+    TempDir dir;
+    write_wide_grid(dir);
+    ASSERT_EQ(mkfifo((dir / "f").c_str(), 0600), 0);
+    testing_support::RunningBrunavel run(dir, "in.dem\nf\n");
+    int reader = open((dir / "f").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    char first[1000];
+    ASSERT_GT(read(reader, first, sizeof first), 0);
+    close(reader);
+    RunResult r = run.finish();
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "brunavel: error writing 'f': Broken pipe\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "f"));
+}
+
+// Standard output closed before the run writes to it (the reader of a
+// pipe gone, as in brunavel | head -1): the transcript is lost, the
+// conversion is not.
+TEST(EndToEnd, ClosedStandardOutputLosesNoConversion) {
+    SKIP_ON_THE_WINDOWS_BUILD("a POSIX shell pipeline");
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    dir.write("stdin", std::string("in.dem\nout.dem\n"));
+    // true has ended long before the converter starts writing.
+    std::string command = "cd '" + dir.path().string() + "' && { sleep 1; " + BRUNAVEL_BINARY +
+                          " < stdin 2> err.txt; echo $? > status.txt; } | true";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(dir.read("status.txt"), "0\n");
+    EXPECT_EQ(dir.read("err.txt"), "");
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
 // Messages on standard error come after the console text that led to them.
@@ -341,7 +543,7 @@ TEST(EndToEnd, MessagesFollowTheConsoleTextBeforeThem) {
     TempDir dir;
     dir.write("in.dem", std::string("x*abc\n\x03\x00\x02\x00", 10));
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n", testing_support::RunOptions().join_errors());
-    EXPECT_NE(r.out.find("spacing_units is:  255\nbrunavel: the input file 'in.dem' ends inside its header"),
+    EXPECT_NE(r.out.find(transcript::input_question() + "brunavel: the input file 'in.dem' ends inside its header"),
               std::string::npos)
         << r.out;
 }
@@ -366,37 +568,55 @@ TEST(EndToEnd, SignalAtTheClosingWaitLeavesTheOutputWhole) {
 using testing_support::stopped_while_writing;
 using testing_support::write_large_grid;
 
+// The file being written is removed; an earlier output in its place is
+// left as it was.
 TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     write_large_grid(dir);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal_number));
-        RunResult r;
-        ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) { kill(pid, signal_number); }, r))
-            << "the conversion always ended before it could be stopped";
-        EXPECT_EQ(r.signal, signal_number);
-        EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
-        EXPECT_FALSE(dir.exists("out.dem"));
+    const std::string earlier = "an earlier output";
+    for (bool over_earlier : {false, true}) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + (over_earlier ? ", over an earlier output" : ""));
+            auto prepare = [&] {
+                if (over_earlier) dir.write("out.dem", earlier);
+            };
+            RunResult r;
+            ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) { kill(pid, signal_number); }, r, prepare))
+                << "the conversion always ended before it could be stopped";
+            EXPECT_EQ(r.signal, signal_number);
+            EXPECT_EQ(r.err, over_earlier
+                                 ? "brunavel: interrupted; removed the incomplete output; 'out.dem' is left as it was\n"
+                                 : "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
+            EXPECT_EQ(dir.exists("out.dem"), over_earlier);
+            if (over_earlier) {
+                EXPECT_EQ(dir.read("out.dem"), earlier);
+            }
+            EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
+            std::filesystem::remove(dir / "out.dem");
+        }
     }
 }
 
-// What the name names by the time of the signal is not the file that was
-// being written: it stays, and so does the moved output.
+// What the staged file's name names by the time of the signal is not the
+// file that was being written: it stays, and so does the moved file.
 TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     write_large_grid(dir);
     RunResult r;
+    std::filesystem::path staged;
     ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) {
-        std::filesystem::rename(dir / "out.dem", dir / "moved.dem");
-        dir.write("out.dem", std::string("someone else's"));
+        staged = testing_support::staged_output(dir);
+        std::filesystem::rename(staged, dir / "moved.dem");
+        dir.write(staged.filename().string(), std::string("someone else's"));
         kill(pid, SIGINT);
     }, r));
     EXPECT_EQ(r.signal, SIGINT);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read("out.dem"), "someone else's");
+    EXPECT_EQ(dir.read(staged.filename().string()), "someone else's");
     EXPECT_TRUE(dir.exists("moved.dem"));
+    EXPECT_FALSE(dir.exists("out.dem"));
 }
 
 // Started to ignore SIGHUP (nohup), it goes on ignoring it while writing.
@@ -410,7 +630,7 @@ TEST(EndToEnd, IgnoredHangupStaysIgnoredWhileWriting) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(std::filesystem::file_size(dir / "out.dem"), 1024u + 3000u * 18 * 1024 + 60);
+    EXPECT_EQ(std::filesystem::file_size(dir / "out.dem"), testing_support::kLargeGridOutputBytes);
 }
 
 // Only a regular file is ever removed: a FIFO that the converter is
@@ -418,10 +638,7 @@ TEST(EndToEnd, IgnoredHangupStaysIgnoredWhileWriting) {
 TEST(EndToEnd, SignalWhileWritingLeavesAFifo) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals and FIFOs");
     TempDir dir;
-    microdem::Header h = three_by_two_header();
-    h.columns = 400;  // far more than a pipe holds
-    h.rows = 2;
-    dir.write("in.dem", microdem::header_bytes(h));
+    write_wide_grid(dir);
     ASSERT_EQ(mkfifo((dir / "out.dem").c_str(), 0600), 0);
     testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n");
     int reader = open((dir / "out.dem").c_str(), O_RDONLY);

@@ -251,4 +251,86 @@ TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
+// The least n in [low, high] for which holds(n), when it holds from some n
+// on; high when it holds for none below.
+template <typename Holds>
+int least_where(int low, int high, Holds holds) {
+    while (low < high) {
+        int middle = low + (high - low) / 2;
+        if (holds(middle)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
+// Under an address space that admits the program and not the input file's
+// buffer besides, the run ends with a message, not an abort, and makes no
+// file. The least space in which the program starts at all is found first;
+// half a MiB more leaves room for its small allocations, not for the
+// 1 MiB buffer.
+TEST(Largest, NoMemoryForTheInputBufferEndsTheRunInOrder) {
+    constexpr int kKiB = 1024;
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    auto run_in = [&](int kib) {
+        auto bytes = static_cast<unsigned long>(kib) * kKiB;
+        return testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
+                                             testing_support::RunOptions().address_space(bytes));
+    };
+    constexpr int kLoaderFails = 127;  // the dynamic loader could not map the program's libraries
+    const int starts = least_where(kKiB, 256 * kKiB, [&](int kib) {
+        bool started = run_in(kib).exit_status != kLoaderFails;
+        std::filesystem::remove(dir / "out.dem");
+        return started;
+    });
+    testing_support::RunResult r = run_in(starts + kKiB / 2);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "brunavel: cannot allocate memory for the input file's buffer (1048576 bytes); nothing was converted\n");
+    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() + transcript::closing());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
+}
+
+// Under an address space that admits the grid and not the output file's
+// buffer besides, the run ends with a message, not an abort, and makes no
+// file. The column count at which the grid alone no longer fits is found
+// first; 2 MiB of columns fewer leave room for the run's small
+// allocations, not for the 4 MiB buffer.
+TEST(Largest, NoMemoryForTheOutputBufferEndsTheRunInOrder) {
+    constexpr unsigned long kLimit = 256ul << 20;
+    constexpr int kRows = 4096;  // 8 KiB a column
+    const std::string no_grid = "cannot allocate memory for the elevation grid";
+    auto run_with = [&](const TempDir& dir, int columns) {
+        microdem::Header h = fixtures::three_by_two_header();
+        h.columns = static_cast<std::int16_t>(columns);
+        h.rows = kRows;
+        dir.write("in.dem", microdem::header_bytes(h));
+        return testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
+                                             testing_support::RunOptions().timeout(60).address_space(kLimit));
+    };
+    TempDir dir;
+    const int fits = least_where(1, kMax, [&](int columns) {
+                         testing_support::RunResult r = run_with(dir, columns);
+                         std::filesystem::remove(dir / "out.dem");
+                         return r.err.find(no_grid) != std::string::npos;
+                     }) - 1;  // the most columns whose grid alone fits
+    constexpr int kTwoMiBOfColumns = (2 << 20) / (2 * kRows);
+    ASSERT_GT(fits, kTwoMiBOfColumns) << "the grid never fitted";
+    const int columns = fits - kTwoMiBOfColumns;
+    testing_support::RunResult r = run_with(dir, columns);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(r.err.ends_with("brunavel: cannot allocate memory for the output file's buffer (4194304 bytes); "
+                                "nothing was converted\n"))
+        << r.err;
+    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() +
+                         usgs_model::header_echo(columns, kRows, 120, 240, 1, 0) + transcript::output_question() +
+                         transcript::closing());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
+}
+
 }  // namespace

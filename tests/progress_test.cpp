@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "driver/progress.h"
 #include "output/output_file.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -158,9 +159,9 @@ TEST(Progress, OnATerminalAfterHalfASecondThenErased) {
             progress.update(2, 0);
             clock.advance(1);
             progress.update(5, 2'000'000);
-            bool open_while_shown = Console::error_line_open != 0;
+            bool open_while_shown = interrupt::error_line_open();
             progress.finish();
-            return open_while_shown && Console::error_line_open == 0 ? 0 : 101;
+            return open_while_shown && !interrupt::error_line_open() ? 0 : 101;
         },
         status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/interrupt.h"
 #include "support/large_grid.h"
 #include "support/run.h"
 
@@ -53,11 +56,12 @@ public:
     // environment: assignments for env(1) ("LANG=C.UTF-8"), given to the converter.
     explicit Pane(const TempDir& dir, const std::string& environment = "", int columns = kColumns)
         : socket_("brunavel-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_started)) {
-        // sh catches SIGINT so that Ctrl-C ends the converter alone; the
-        // converter starts with the default action, as a caught signal is
-        // not inherited.
-        std::string inner = "trap : INT; cd " + shell_quoted(dir.path().string()) + " && env " + environment + " " +
-                            testing_support::runner_command(BRUNAVEL_BINARY) + "; echo EXIT=$?; stty -a; echo " + left_mark +
+        // sh catches SIGINT and SIGQUIT so that Ctrl-C and Ctrl-\ end the
+        // converter alone; the converter starts with the default action, as
+        // a caught signal is not inherited.
+        std::string inner = "trap : INT QUIT; cd " + shell_quoted(dir.path().string()) + " && env " + environment +
+                            " " + testing_support::runner_command(BRUNAVEL_BINARY) + "; echo EXIT=$?; stty -a; echo " +
+                            left_mark +
                             "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark +
                             "; exec sleep 600";
         tmux("new-session -d -s t -x " + std::to_string(columns) + " -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));
@@ -65,6 +69,21 @@ public:
     ~Pane() { tmux("kill-server"); }
 
     void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
+    // The converter's process id: the descendant of the pane's shell that
+    // runs brunavel; 0 if there is none.
+    int converter_pid() {
+        std::vector<int> pids = {std::atoi(tmux("display-message -p -t t '#{pane_pid}'").c_str())};
+        while (!pids.empty()) {
+            int pid = pids.back();
+            pids.pop_back();
+            std::string name;
+            std::ifstream(("/proc/" + std::to_string(pid) + "/comm").c_str()) >> name;
+            if (name == "brunavel") return pid;
+            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+            for (int child; children >> child;) pids.push_back(child);
+        }
+        return 0;
+    }
     void resize(int columns) { tmux("resize-window -t t -x " + std::to_string(columns)); }
 
     // Enter at the banner, and the input question waited for.
@@ -191,38 +210,43 @@ TEST_F(Terminal, WholeRunWithSilentKeyWaits) {
     EXPECT_EQ(dir.read("out.dem"), piped.read("out.dem"));
 }
 
-// Ctrl-C at each kind of wait ends the run at once, by the signal, with
-// the terminal back in line mode with echo on; an output file is complete
-// before the closing wait, and none exists before the output question.
-TEST_F(Terminal, CtrlCAtAWaitEndsAtOnceAndRestoresTheTerminal) {
+// The break key at each kind of wait, and the quit key at the banner, end
+// the run at once, by the signal, with the terminal back in line mode with
+// echo on; an output file is complete before the closing wait, and none
+// exists before the output question.
+TEST_F(Terminal, EndingKeyAtAWaitEndsAtOnceAndRestoresTheTerminal) {
+    auto to_the_banner = [](Pane& p) { p.wait_for("  Press any key to continue"); };
     struct Case {
         const char* what;
         void (*to_the_wait)(Pane&);
+        const char* key;
+        const char* exit;         // 128 + the signal's number, as sh gives it
         const char* never_shown;  // what the run would have shown next
         bool output_complete;
     } cases[] = {
-        {"at the banner", [](Pane& p) { p.wait_for("  Press any key to continue"); }, "Input the Microdem", false},
-        {"while an answer is edited",
+        {"Ctrl-C at the banner", to_the_banner, "C-c", "EXIT=130", "Input the Microdem", false},
+        {"Ctrl-\\ at the banner", to_the_banner, "C-\\\\", "EXIT=131", "Input the Microdem", false},
+        {"Ctrl-C while an answer is edited",
          [](Pane& p) {
              p.to_input_question();
              p.type("in.d");
          },
-         "number_columns", false},
-        {"at the closing wait",
+         "C-c", "EXIT=130", "number_columns", false},
+        {"Ctrl-C at the closing wait",
          [](Pane& p) {
              p.answer("in.dem", "out.dem");
              p.wait_for("max_elevation is:  133");
          },
-         "Done", true},
+         "C-c", "EXIT=130", "Done", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir / "out.dem");
         Pane pane(dir);
         c.to_the_wait(pane);
-        pane.keys("C-c");
+        pane.keys(c.key);
         std::string s = pane.wait_for_end();
-        EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;  // ended by SIGINT
+        EXPECT_NE(s.find(c.exit), std::string::npos) << s;
         EXPECT_EQ(s.find(c.never_shown), std::string::npos) << s;
         expect_terminal_restored(s);
         if (c.output_complete) {
@@ -362,6 +386,54 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
     s = pane.wait_for_end();
     EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");
     EXPECT_GT(total, 30'000'000u);
+}
+
+// Ctrl-C while the progress line shows: the message starts a line of its
+// own below it, and the file being written is removed. The converter is
+// slowed down by letting it run for half a millisecond in every 30, so that
+// the progress line shows before the writing is done; it is stopped when
+// the line shows, and Ctrl-C comes while it stands still.
+TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
+    testing_support::write_large_grid(dir);
+    Pane pane(dir);
+    pane.wait_for("  Press any key to continue");
+    int pid = pane.converter_pid();
+    ASSERT_GT(pid, 0);
+    pane.keys("Enter");
+    pane.wait_for("for example: c:\\inputfile.dem");
+    pane.type("in.dem");
+    pane.keys("Enter");
+    pane.wait_for("for example: a:\\outfile.dem");
+    pane.type("big.usgs");
+    kill(pid, SIGSTOP);  // from the answer on, it runs at the test's pace
+    pane.keys("Enter");
+    std::string s;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((s = pane.screen()).find("writing profiles: ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        for (int i = 0; i < 3; ++i) {
+            kill(pid, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    }
+    kill(pid, SIGSTOP);
+    ASSERT_FALSE(dir.exists("big.usgs")) << "the writing was done before the progress line showed";
+    pane.keys("C-c");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGCONT);
+    s = pane.wait_for_end();
+    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
+    std::vector<std::string> rows = lines(s);
+    auto progress = std::find_if(rows.begin(), rows.end(),
+                                 [](const std::string& row) { return row.starts_with("writing profiles: "); });
+    ASSERT_NE(progress, rows.end()) << s;
+    ASSERT_NE(progress + 1, rows.end());
+    EXPECT_EQ(progress[1], "brunavel: interrupted; removed the incomplete output file 'big.usgs'") << s;
+    expect_terminal_restored(s);
+    EXPECT_FALSE(dir.exists("big.usgs"));
+    EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
 }
 
 // The rows of a screen that hold a progress line, or what is left of one.

@@ -31,12 +31,17 @@ brunavel::~brunavel() {
     if (exit_status_out != nullptr) *exit_status_out = exit_status;
 }
 
-// Closes the output. One that could not be written in full is not left
-// behind as if it were a DEM.
+// Closes the output, which puts it in the place of its name. One that
+// could not be written in full is not left behind as if it were a DEM, and
+// a file it was to replace is left as it was.
 void brunavel::FinishOutput() {
     if (!outfile1.is_open() || outfile1.close()) return;
     std::string message = "brunavel: error writing '" + outfileBuffer + "': " + outfile1.write_error() + "\n";
-    if (outfile1.remove_incomplete()) message += "brunavel: removed the incomplete output file '" + outfileBuffer + "'\n";
+    if (outfile1.remove_incomplete()) {
+        message += outfile1.replaces_existing()
+                       ? "brunavel: removed the incomplete output; '" + outfileBuffer + "' is left as it was\n"
+                       : "brunavel: removed the incomplete output file '" + outfileBuffer + "'\n";
+    }
     Warn(message);
 }
 

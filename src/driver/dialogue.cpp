@@ -51,6 +51,15 @@ constexpr bool banner_rows_are_boxed() {
 }
 static_assert(std::size(kBanner) == 24 && banner_rows_are_boxed());
 
+std::string cannot_open(const std::string& name, const std::string& reason) {
+    return "brunavel: cannot open '" + name + "': " + reason + "\n";
+}
+
+std::string no_memory_for(const char* what, std::size_t bytes) {
+    return std::string("brunavel: cannot allocate memory for ") + what + " (" + std::to_string(bytes) +
+           " bytes); nothing was converted\n";
+}
+
 // The same failure message for both questions; the name as held, with no blank around it.
 void write_open_failure(Console& console, const std::string& name) {
     console.write("**Cannot open" + name + "**\n");
@@ -71,17 +80,17 @@ void brunavel::Write_Banner() {
 
 // Asks until a name opens. False when the console has no more input: the
 // run then ends, since every later question would be asked in vain. open
-// returns an empty text when the name opened, and otherwise the reason it
-// did not, for standard error.
+// returns an empty text when the name opened, and otherwise the line for
+// standard error that says why it did not; it may also stop the run.
 template <typename Open>
 bool brunavel::AskUntilOpen(std::string_view question, std::string& buffer, Open open) {
     for (;;) {
         console.write(question);
         if (!console.read_line(buffer)) return false;
         unquote_pasted_name(buffer);
-        std::string reason = open(buffer);
-        if (reason.empty()) return true;
-        console.error("brunavel: cannot open '" + buffer + "': " + reason + "\n");
+        std::string refusal = open(buffer);
+        if (refusal.empty() || run != Run::going_on) return true;
+        console.error(refusal);
         write_open_failure(console, buffer);
     }
 }
@@ -92,7 +101,11 @@ void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
         "\nThe correct file will look like '<filename>.dem'\n"
         "Please type in the complete file name including the directory path\n"
         "for example: c:\\inputfile.dem\n\n";
-    auto open = [&](const std::string& name) { return someFile.open(name) ? std::string() : someFile.open_error(); };
+    auto open = [&](const std::string& name) {
+        if (someFile.open(name)) return std::string();
+        if (someFile.out_of_memory()) StopRun(no_memory_for("the input file's buffer", InputFile::kBlockSize));
+        return cannot_open(name, someFile.open_error());
+    };
     if (!AskUntilOpen(kQuestion, somefileBuffer, open)) {
         StopRun("brunavel: console input ended before an input file was named; nothing was converted\n",
                 Run::console_ended);
@@ -104,15 +117,25 @@ void brunavel::OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer
         "\n\nInput the name of the output DEM file\n\n"
         "Please type in the complete file name including the directory path\n"
         "for example: a:\\outfile.dem\n\n";
-    // The input file is never emptied to receive its own conversion, under
-    // whatever name or link it is given.
+    // The input file is never replaced by its own conversion, under
+    // whatever name or link it is given, and no other MicroDem file is
+    // either: it is the user's source data, and the banner's examples name
+    // both files .dem.
     auto open = [&](const std::string& name) {
         switch (otherFile.open(name, infile1.identity())) {
-            case OutputFile::Opened::yes: return std::string();
-            case OutputFile::Opened::is_input: return std::string("it is the input file, which is never overwritten");
-            case OutputFile::Opened::no: break;
+            case OutputFile::Opened::yes: break;
+            case OutputFile::Opened::is_input:
+                return cannot_open(name, "it is the input file, which is never overwritten");
+            case OutputFile::Opened::no_memory:
+                StopRun(no_memory_for("the output file's buffer", OutputFile::kBufferSize));
+                return std::string("no memory");
+            case OutputFile::Opened::no: return cannot_open(name, otherFile.open_error());
         }
-        return otherFile.open_error();
+        if (otherFile.replaces_existing() && microdem_evidence::is_microdem_file(name)) {
+            otherFile.abandon();
+            return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
+        }
+        return std::string();
     };
     if (!AskUntilOpen(kQuestion, otherfileBuffer, open)) {
         StopRun("brunavel: console input ended before an output file was named; nothing was written\n",

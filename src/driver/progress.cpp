@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/interrupt.h"
+
 namespace {
 
 constexpr auto kQuietStart = std::chrono::milliseconds(500);
@@ -47,7 +49,7 @@ void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_wri
     // terminals that never rewrapped anything.
     console_.error_rewrite_row(fitted_progress_line(profiles_done, profiles_, bytes_written, left, columns));
     shown_ = true;
-    Console::error_line_open = 1;
+    interrupt::set_error_line_open(true);
 }
 
 void Progress::finish() {
@@ -55,7 +57,7 @@ void Progress::finish() {
     console_.error_rewrite_row("");
     shown_ = false;
     watching_ = false;
-    Console::error_line_open = 0;
+    interrupt::set_error_line_open(false);
 }
 
 std::string progress_line(std::int64_t done, std::int64_t all, std::uint64_t bytes, double seconds_left) {

@@ -6,13 +6,7 @@
 // which gives the values GetInteger would give.
 
 #include "brunavel.h"
-
-namespace {
-
-constexpr brunavel::BYTE kPrefixEnd = '*';
-constexpr int kBytesAfterPrefixEnd = 3;
-
-}  // namespace
+#include "input/microdem_evidence.h"
 
 brunavel::BYTE brunavel::ReadOneByte(InputFile& someFile) { return someFile.get(); }
 
@@ -23,13 +17,9 @@ void brunavel::strip(InputFile& someFile, std::int16_t bytes_to_strip) {
 }
 
 // One byte of any value, everything up to and including the first '*' after
-// it, then three more bytes. The search stops at the end of the file.
-void brunavel::strip_text(InputFile& someFile) {
-    ReadOneByte(someFile);
-    while (ReadOneByte(someFile) != kPrefixEnd && !someFile.at_end()) {
-    }
-    strip(someFile, kBytesAfterPrefixEnd);
-}
+// it, then three more bytes. The search stops at the end of the file. What
+// the prefix showed is kept for telling a file of another kind.
+void brunavel::strip_text(InputFile& someFile) { text_prefix = microdem_evidence::skip_text_prefix(someFile); }
 
 std::int16_t brunavel::GetInteger(InputFile& someFile) {
     BYTE first = ReadOneByte(someFile);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = 1 << 20;
-
 std::int16_t decode_int16_le(std::uint8_t first, std::uint8_t second) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(first | second << 8));
 }
@@ -25,14 +23,19 @@ bool InputFile::open(const std::string& name) {
     close();
     open_error_ = unopenable_name_reason(name);
     if (!open_error_.empty()) return false;
-    if (!open_native(name)) return false;
     if (!buffer_) buffer_ = make_page_buffer<std::uint8_t>(kBlockSize);
-    return true;
+    out_of_memory_ = !buffer_;
+    if (out_of_memory_) {
+        open_error_ = "Cannot allocate memory";
+        return false;
+    }
+    return open_native(name);
 }
 
 void InputFile::open_memory(const unsigned char* data, std::size_t size) {
     close();
     in_memory_ = true;
+    size_ = size;
     pos_ = data;
     end_ = data + size;
 }
@@ -45,6 +48,7 @@ void InputFile::close() {
     open_error_.clear();
     read_error_.clear();
     identity_ = {};
+    size_.reset();
     bytes_read_ = 0;
     missing_bytes_ = 0;
     pos_ = end_ = nullptr;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "platform/file_identity.h"
@@ -30,18 +32,29 @@ public:
     void close();
     bool is_open() const { return native_ != kNoFile || in_memory_; }
     const std::string& open_error() const { return open_error_; }
+    bool out_of_memory() const { return out_of_memory_; }  // the last open failed for want of its buffer
     const FileIdentity& identity() const { return identity_; }
 
+    static constexpr std::size_t kBlockSize = 1 << 20;  // read at a time
+
     static constexpr std::uint8_t kMissingByte = 0xFF;
+    // The first bytes that get() read are kept: a file's format shows in them.
+    static constexpr std::size_t kStartBytes = 8;
 
     std::uint8_t get() {
         if (pos_ == end_ && !refill()) {
             ++missing_bytes_;
             return kMissingByte;
         }
+        if (bytes_read_ < kStartBytes) start_[bytes_read_] = *pos_;
         ++bytes_read_;
         return *pos_++;
     }
+    std::span<const std::uint8_t> start() const {
+        return {start_, bytes_read_ < kStartBytes ? static_cast<std::size_t>(bytes_read_) : kStartBytes};
+    }
+    // The size of a regular file (or of bytes in memory) as opened; none for a pipe or a device.
+    std::optional<std::uint64_t> size() const { return size_; }
 
     // Up to count signed 16-bit little-endian values into out; returns how
     // many the file held in full. Past the end nothing is stored; a value
@@ -60,8 +73,8 @@ private:
     static constexpr Native kNoFile = -1;
 
     bool refill();
-    // The platform's part: open (false with open_error_ set), read (-1 with
-    // read_error_ set) and close.
+    // The platform's part: open (false with open_error_ set; sets identity_
+    // and size_), read (-1 with read_error_ set) and close.
     bool open_native(const std::string& name);
     std::ptrdiff_t read_native(std::uint8_t* buffer, std::size_t size);
     void close_native();
@@ -69,9 +82,12 @@ private:
     Native native_ = kNoFile;
     bool in_memory_ = false;
     bool at_end_ = false;
+    bool out_of_memory_ = false;
     std::string open_error_;
     std::string read_error_;
     FileIdentity identity_;
+    std::optional<std::uint64_t> size_;
+    std::uint8_t start_[kStartBytes] = {};
     std::uint64_t bytes_read_ = 0;
     std::uint64_t missing_bytes_ = 0;
     PageBuffer<std::uint8_t> buffer_;

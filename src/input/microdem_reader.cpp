@@ -3,14 +3,14 @@
 // signed 16-bit little-endian elevations, column after column.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "brunavel.h"
 
 namespace {
 
-constexpr brunavel::BYTE kSignature = 13;  // first byte of the header body
-constexpr std::uint64_t kPrefixEndBytes = 3;  // read after the '*' that ends the text prefix
+using microdem_evidence::kSignature;
 
 // Unit code of the elevations, and the divider of the Type A elevations it implies.
 struct UnitDivider {
@@ -33,19 +33,20 @@ void brunavel::GetMicrodemData() {
 
 void brunavel::ReadMicrodemHeader() {
     strip_text(infile1);
-    // At most the three bytes after the '*' can be missing when the file
-    // holds a '*'. Without one, the search itself reads past the end too.
-    bool prefix_ended = infile1.missing_bytes() <= kPrefixEndBytes;
+    // The echo is held until the file is known to be worth it: of a file
+    // that is refused, nothing is shown.
+    std::string echo;
+    auto show = [&echo](const std::string& line) { echo += line + "\n"; };
 
     // Offsets from the signature byte.
     bool signature_found = ReadOneByte(infile1) == kSignature;  // 0
     if (!signature_found) {
-        console.write_line("Not a Microdem DEM file or serious error. ");
+        show("Not a Microdem DEM file or serious error. ");
     }
     number_columns = GetInteger(infile1);  // 1-2
-    console.write_line("number_columns is:  " + std::to_string(number_columns));
+    show("number_columns is:  " + std::to_string(number_columns));
     number_rows = GetInteger(infile1);  // 3-4
-    console.write_line("number_rows is:  " + std::to_string(number_rows));
+    show("number_rows is:  " + std::to_string(number_rows));
     strip(infile1, 3);                        // 5-7
     max_elevation = GetInteger(infile1);      // 8-9
     min_elevation = GetInteger(infile1);      // 10-11
@@ -63,16 +64,16 @@ void brunavel::ReadMicrodemHeader() {
     middlebyte = ReadOneByte(infile1);
     lowbyte = ReadOneByte(infile1);
     basey_ut = ThreeByteLittleEndian(lowbyte, middlebyte, highbyte);
-    console.write_line("basex_ut is:  " + std::to_string(basex_ut));
-    console.write_line("basey_ut is:  " + std::to_string(basey_ut));
-    console.write_line("");
+    show("basex_ut is:  " + std::to_string(basex_ut));
+    show("basey_ut is:  " + std::to_string(basey_ut));
+    show("");
     // Exact: neither has more than 24 significant bits.
     basex_float = static_cast<float>(basex_ut);
     basey_float = static_cast<float>(basey_ut);
 
     strip(infile1, 1);                           // 41
     elevation_units_type = ReadOneByte(infile1);  // 42
-    console.write_line("elevation_units_type is:  " + std::to_string(elevation_units_type));
+    show("elevation_units_type is:  " + std::to_string(elevation_units_type));
     for (const UnitDivider& unit : kDividers) {
         if (unit.units_type == elevation_units_type) elevation_divider = unit.divider;
     }
@@ -82,31 +83,50 @@ void brunavel::ReadMicrodemHeader() {
     dem_used = ReadOneByte(infile1);       // 54
     strip(infile1, 38);                    // 55-92
     spacing_units = ReadOneByte(infile1);  // 93
-    console.write_line("spacing_units is:  " + std::to_string(spacing_units));
+    show("spacing_units is:  " + std::to_string(spacing_units));
     for (char& c : datum) c = static_cast<char>(ReadOneByte(infile1));  // 94-98
     strip(infile1, 34);                                                  // 99-132
 
-    // Without the whole header the counts, the origin or the spacing are
-    // not in the file, and any output would be made up.
-    const std::string& name = infileBuffer;
-    if (!infile1.read_error().empty()) {
-        StopRun("brunavel: error reading '" + name + "': " + infile1.read_error() + "; nothing was converted\n");
-    } else if (infile1.bytes_read() == 0) {
-        StopRun("brunavel: the input file '" + name + "' is empty; nothing was converted\n");
-    } else if (!prefix_ended) {
-        // Not a cut MicroDem file: a USGS DEM, an image, any text without a '*'.
-        StopRun("brunavel: '" + name + "' is not a MicroDem DEM file: no '*' ends a text prefix in its " +
-                count_of(infile1.bytes_read(), "byte") + "; nothing was converted\n");
-    } else if (infile1.missing_bytes() > 0) {
-        std::uint64_t held = infile1.bytes_read();
-        StopRun("brunavel: the input file '" + name + "' ends inside its header: it holds " + std::to_string(held) +
-                " of the " + std::to_string(held + infile1.missing_bytes()) +
-                " bytes of its text prefix and header body; nothing was converted\n");
-    } else if (!signature_found) {
-        Warn("brunavel: warning: the input file '" + name +
+    std::string refused = InputRefusal(signature_found);
+    if (!refused.empty()) {
+        StopRun(refused);
+        return;
+    }
+    console.write(echo);
+    if (!signature_found) {
+        Warn("brunavel: warning: the input file '" + infileBuffer +
              "' lacks the MicroDem signature byte (13) after its text prefix; it is most likely not a MicroDem "
              "file\n");
     }
+}
+
+// Why the input just read up to its grid is not converted, or empty. Without
+// the whole header the counts, the origin or the spacing are not in the
+// file, and any output would be made up; a file of another format would
+// give a DEM that no reader opens.
+std::string brunavel::InputRefusal(bool signature_found) {
+    const std::string& name = infileBuffer;
+    const std::string nothing = "; nothing was converted\n";
+    if (!infile1.read_error().empty()) {
+        return "brunavel: error reading '" + name + "': " + infile1.read_error() + nothing;
+    }
+    std::uint64_t held = infile1.bytes_read();
+    if (held == 0) return "brunavel: the input file '" + name + "' is empty" + nothing;
+    std::string reason = microdem_evidence::refusal(infile1.start(), text_prefix, held);
+    if (reason.empty() && infile1.missing_bytes() > 0) {
+        return "brunavel: the input file '" + name + "' ends inside its header: it holds " + std::to_string(held) +
+               " of the " + std::to_string(held + infile1.missing_bytes()) +
+               " bytes of its text prefix and header body" + nothing;
+    }
+    // A signature byte that is wrong alone is a warning; with a grid that
+    // cannot be this file's, the header is someone else's bytes.
+    if (reason.empty() && !signature_found) {
+        std::optional<std::uint64_t> after_header;
+        if (infile1.size()) after_header = *infile1.size() > held ? *infile1.size() - held : 0;
+        reason = microdem_evidence::grid_refusal(number_columns, number_rows, after_header);
+    }
+    if (reason.empty()) return {};
+    return "brunavel: '" + name + "' is not a MicroDem DEM file: " + reason + nothing;
 }
 
 void brunavel::ReadMicrodemGrid() {

@@ -4,33 +4,43 @@
 #include <cstring>
 
 #include "phase_times.h"
+#include "platform/interrupt.h"
 #include "platform/names.h"
 
 namespace {
 
-constexpr std::size_t kBufferSize = 4 << 20;
 constexpr std::size_t kMemoryBufferSize = 64 << 10;  // grows as needed
 
 }  // namespace
 
 OutputFile::OutputFile() = default;
 
-OutputFile::~OutputFile() { close(); }
+OutputFile::~OutputFile() {
+    if (native_ != kNoFile) {
+        abandon();  // never put in place unless close() was asked for
+    } else {
+        close();
+    }
+}
 
 OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity& not_this) {
+    if (native_ != kNoFile) abandon();  // only close() puts a file in place
     close();
     write_error_.clear();
+    staged_ = replaces_existing_ = false;
     open_error_ = unopenable_name_reason(name);
     if (!open_error_.empty()) return Opened::no;
+    // Had before anything is made on disk.
+    if (!buffer_) {
+        buffer_ = make_page_buffer<char>(kBufferSize);
+        if (!buffer_) return Opened::no_memory;
+        capacity_ = kBufferSize;
+    }
     Opened opened = open_native(name, not_this);
     if (opened != Opened::yes) return opened;
     name_ = name;
     used_ = 0;
     written_ = 0;
-    if (!buffer_) {
-        buffer_ = make_page_buffer<char>(kBufferSize);
-        capacity_ = kBufferSize;
-    }
     return Opened::yes;
 }
 
@@ -48,7 +58,11 @@ void OutputFile::open_memory() {
 }
 
 void OutputFile::remove_if_interrupted() {
-    if (native_ != kNoFile && regular_) arm_interrupt_removal();
+    if (native_ == kNoFile || !staged_) return;
+    std::string message =
+        replaces_existing_ ? "brunavel: interrupted; removed the incomplete output; '" + name_ + "' is left as it was\n"
+                           : "brunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
+    interrupt::remove_on_end(staged_path_, identity_, message, native_);
 }
 
 bool OutputFile::close() {
@@ -58,7 +72,8 @@ bool OutputFile::close() {
         phase_times::Scope timed(phase_times::Phase::close);
         close_native();  // sets write_error_ when it fails
         native_ = kNoFile;
-        disarm_interrupt_removal();
+        if (staged_ && !write_failed()) place_native();
+        interrupt::keep_on_end();
     }
     in_memory_ = false;
     return !write_failed();
@@ -66,9 +81,21 @@ bool OutputFile::close() {
 
 bool OutputFile::remove_incomplete() {
     close();
-    bool removed = regular_ && remove_native();
-    regular_ = false;
+    bool removed = staged_ && write_failed() && remove_native();
+    staged_ = false;
     return removed;
+}
+
+void OutputFile::abandon() {
+    if (native_ != kNoFile) {
+        close_native();
+        native_ = kNoFile;
+        if (staged_) remove_native();
+        interrupt::keep_on_end();
+    }
+    staged_ = false;
+    in_memory_ = false;
+    used_ = 0;
 }
 
 void OutputFile::write(std::string_view bytes) {

@@ -17,6 +17,8 @@
 //
 // The system calls live in one file for each platform (platform/output_file_posix.cpp,
 // platform/output_file_windows.cpp); the buffering is shared.
+// The buffer is had when the file opens: when there is no memory for it,
+// open() says so, as a reason of its own.
 class OutputFile {
 public:
     OutputFile();
@@ -24,31 +26,48 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
-    enum class Opened { yes, no, is_input };
+    enum class Opened { yes, no, is_input, no_memory };  // no_memory: not even for the buffer
 
-    // Creates name (read and write permission for all, less the umask) or
-    // empties it, unless it is the same file as not_this: that file is left
-    // untouched. On no, open_error() holds the system's reason. A failed
-    // attempt leaves the file closed, whatever was open before.
+    // Opens name for writing, unless it is the same file as not_this (that
+    // file is left untouched). A regular file, or a name that names none
+    // yet, is written under a new name of its own in the same folder and
+    // put in name's place by close() once it is whole: until then an
+    // existing file is left as it was. A link in the name's place is
+    // followed: the file it names is replaced, the link stays. The new file
+    // takes an existing file's permission bits (and group, where allowed),
+    // or read and write for all less the umask. Anything else (a FIFO, a
+    // device) is written directly. A name is refused for the reasons a
+    // plain open for writing would give; on no, open_error() holds the
+    // system's reason. A failed attempt leaves the file closed, whatever
+    // was open before.
     Opened open(const std::string& name, const FileIdentity& not_this = {});
     void open_memory();
     bool is_open() const { return native_ != kNoFile || in_memory_; }
     const std::string& open_error() const { return open_error_; }
 
-    // Until close(), an end of the program by SIGINT, SIGTERM or SIGHUP (on
-    // Windows: Ctrl-C, Ctrl-Break, the console closing) first removes the
-    // file, if it is a regular file that this object created or emptied.
+    static constexpr std::size_t kBufferSize = 4 << 20;  // written at a time
+
+    // After open: name names an existing regular file, which close() replaces.
+    bool replaces_existing() const { return replaces_existing_; }
+
+    // Until close() or abandon(), an end of the program by a signal or a
+    // console event (platform/interrupt.h) first removes the file written
+    // under its own name.
     void remove_if_interrupted();
 
-    // Writes what is buffered and closes. False when a write or the close
-    // failed at any time since the file was opened.
+    // Writes what is buffered, closes, and puts the file in the place of
+    // its name. False when a write, the close or that last step failed at
+    // any time since the file was opened: the output name is then left as
+    // it was, and remove_incomplete() takes the file written away.
     bool close();
 
-    // After a failed close: removes the file if it is a regular file that
-    // this object created or emptied and it is still where it was (a link
-    // named as the output stays; the file it led to goes). True when it was
-    // removed.
+    // After a failed close: removes the file written under its own name, if
+    // it is still where it was. True when it was removed.
     bool remove_incomplete();
+
+    // Closes without putting anything in the name's place, and removes what
+    // was written.
+    void abandon();
 
     std::uint64_t bytes_written() const { return written_ + used_; }  // so far, buffered ones included
 
@@ -79,22 +98,25 @@ private:
     void make_room(std::size_t n);
     void drain();
 
-    // The platform's part. open_native sets native_, regular_ and identity_,
-    // or open_error_; write_native returns the bytes written, or -1 with
-    // write_error_ set; close_native returns false with write_error_ set.
+    // The platform's part. open_native sets native_, staged_, the paths
+    // and identity_, or open_error_; write_native returns the bytes
+    // written, or -1 with write_error_ set; close_native and place_native
+    // (the staged file into the name's place) return false with
+    // write_error_ set; remove_native removes the staged file.
     Opened open_native(const std::string& name, const FileIdentity& not_this);
     std::ptrdiff_t write_native(const char* bytes, std::size_t size);
     bool close_native();
+    bool place_native();
     bool remove_native();
-    void arm_interrupt_removal();
-    void disarm_interrupt_removal();
 
     Native native_ = kNoFile;
     bool in_memory_ = false;
-    bool regular_ = false;  // a regular file that open() created or emptied
+    bool staged_ = false;  // written under a name of its own, then put in the name's place
+    bool replaces_existing_ = false;
     std::string name_;
-    std::string removal_path_;  // the file to remove, links resolved (POSIX)
-    FileIdentity identity_;
+    std::string staged_path_;  // the file written
+    std::string target_path_;  // the file it replaces, links followed
+    FileIdentity identity_;    // of the file written
     std::string open_error_;
     std::string write_error_;
     PageBuffer<char> buffer_;

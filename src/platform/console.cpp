@@ -6,8 +6,6 @@ constexpr std::size_t kInputChunk = 4096;
 
 }  // namespace
 
-volatile std::sig_atomic_t Console::error_line_open = 0;
-
 Console::Console(int in, int out, int err, std::string input)
     : in_(in), out_(out), err_(err), input_(std::move(input)) {}
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -47,11 +46,6 @@ public:
     // start, the text, and the rest of the row erased. The cursor never
     // leaves the row, so nothing above it is touched.
     void error_rewrite_row(std::string_view text);
-
-    // Set while a line of our own (progress) stands unfinished on standard
-    // error, so that a message written by a signal or console event handler
-    // starts on a line of its own.
-    static volatile std::sig_atomic_t error_line_open;
 
     // Takes one whole line, of any length, into line; the line end is
     // taken too, and is not part of the line. A CR right before the line

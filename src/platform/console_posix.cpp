@@ -3,7 +3,6 @@
 // line_editor_posix.cpp.
 
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -12,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/console_keys.h"
+#include "platform/interrupt.h"
 #include "platform/posix_system.h"
 
 namespace {
@@ -32,29 +32,6 @@ int posix_system::next_byte_of_key(int fd) {
 std::string posix_system::read_whole_key(int fd, unsigned char first) {
     return console_keys::whole_key(first, [fd] { return next_byte_of_key(fd); });
 }
-
-namespace {
-
-// The terminal, and its settings to put back if the program is ended
-// during a key wait.
-int waiting_terminal = STDIN_FILENO;
-struct termios saved_terminal;
-volatile std::sig_atomic_t terminal_changed = 0;
-
-// The signals that end the program at a key wait: the break key, the
-// console going away, and the usual requests to stop.
-constexpr int kEndingSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGQUIT};
-
-extern "C" void restore_terminal_and_end(int signal_number) {
-    if (terminal_changed) {
-        tcsetattr(waiting_terminal, TCSANOW, &saved_terminal);
-    }
-    // Blocked while this handler runs; delivered with its default action on return.
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-}  // namespace
 
 bool Console::is_terminal(int stream) { return isatty(stream) == 1; }
 
@@ -87,28 +64,21 @@ std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) 
 }
 
 // One key press from the terminal, all its bytes, with line mode and echo
-// off; a key typed after it stays in the input. The ending
-// signals stay enabled; their handler puts the terminal back first. The
-// prompt is shown once echo is off, so a key pressed as soon as it shows
-// is never echoed.
+// off; a key typed after it stays in the input. The ending signals stay
+// enabled; the program's end puts the terminal back first
+// (platform/interrupt.h). The prompt is shown once echo is off, so a key
+// pressed as soon as it shows is never echoed.
 void Console::wait_terminal_key() {
-    waiting_terminal = in_;
+    struct termios saved_terminal;
     if (tcgetattr(in_, &saved_terminal) != 0) {
         flush();
         return;
     }
-    struct sigaction ending {}, previous[std::size(kEndingSignals)];
-    ending.sa_handler = restore_terminal_and_end;
-    sigemptyset(&ending.sa_mask);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        sigaction(kEndingSignals[i], &ending, &previous[i]);
-    }
-
     struct termios raw = saved_terminal;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    terminal_changed = 1;
+    interrupt::terminal_changed(in_, &saved_terminal, sizeof saved_terminal);
     tcsetattr(in_, TCSANOW, &raw);
     flush();
 
@@ -117,9 +87,6 @@ void Console::wait_terminal_key() {
     if (n == 1) posix_system::read_whole_key(in_, key);
 
     tcsetattr(in_, TCSANOW, &saved_terminal);
-    terminal_changed = 0;
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        sigaction(kEndingSignals[i], &previous[i], nullptr);
-    }
+    interrupt::terminal_restored();
 }
 

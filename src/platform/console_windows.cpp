@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/windows_system.h"
 
 namespace {
@@ -24,18 +25,6 @@ DWORD standard_id(int stream) {
 HANDLE std_handle(int stream) { return GetStdHandle(standard_id(stream)); }
 
 bool usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-
-// The console whose mode a key wait changed, and the mode to put back if
-// the program is ended during the wait. The control handler runs on a
-// thread of its own.
-HANDLE waiting_console = INVALID_HANDLE_VALUE;
-DWORD saved_mode = 0;
-volatile LONG mode_changed = 0;
-
-BOOL WINAPI restore_console_and_end(DWORD) {
-    if (InterlockedExchange(&mode_changed, 0) != 0) SetConsoleMode(waiting_console, saved_mode);
-    windows_system::end_by_console_event();
-}
 
 // Keys that, pressed alone, do not count as the key a wait is for.
 bool is_modifier(WORD key) {
@@ -260,7 +249,8 @@ std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) 
 }
 
 // One key from the console, with line mode and echo off. Ctrl-C and
-// Ctrl-Break stay signals; their handler puts the mode back first. The
+// Ctrl-Break stay signals; the program's end puts the mode back first
+// (platform/interrupt.h). The
 // prompt is shown once echo is off, so a key pressed as soon as it shows
 // is never echoed. The release of a key, and a modifier pressed alone,
 // are not a key press.
@@ -271,10 +261,7 @@ void Console::wait_terminal_key() {
         flush();
         return;
     }
-    waiting_console = in;
-    saved_mode = mode;
-    SetConsoleCtrlHandler(restore_console_and_end, TRUE);
-    InterlockedExchange(&mode_changed, 1);
+    interrupt::terminal_changed(reinterpret_cast<interrupt::Terminal>(in), &mode, sizeof mode);
     SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
     flush();
 
@@ -288,8 +275,8 @@ void Console::wait_terminal_key() {
         }
     }
 
-    if (InterlockedExchange(&mode_changed, 0) != 0) SetConsoleMode(in, saved_mode);
-    SetConsoleCtrlHandler(restore_console_and_end, FALSE);
+    SetConsoleMode(in, mode);
+    interrupt::terminal_restored();
 }
 
 // No line editor of our own: the console's line mode edits the line.

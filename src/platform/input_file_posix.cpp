@@ -23,6 +23,7 @@ bool InputFile::open_native(const std::string& name) {
         return false;
     }
     identity_ = posix_system::identity_of(st);
+    if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
     native_ = fd;
     return true;
 }

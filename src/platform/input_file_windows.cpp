@@ -37,6 +37,10 @@ bool InputFile::open_native(const std::string& name) {
         return false;
     }
     identity_ = windows_system::identity_of(file);
+    LARGE_INTEGER size = {};
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size)) {
+        size_ = static_cast<std::uint64_t>(size.QuadPart);
+    }
     native_ = reinterpret_cast<Native>(file);
     return true;
 }

@@ -1,107 +1,134 @@
-// The output file's system calls on POSIX systems, and the removal of an
-// incomplete output when a signal ends the program.
+// The output file's system calls on POSIX systems. A regular file is
+// written under a name of its own beside the file it replaces, and renamed
+// into its place in one step once it is whole.
 
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "output/output_file.h"
-#include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/posix_system.h"
 
 namespace {
 
 constexpr mode_t kCreateMode = 0666;  // less the umask
+constexpr mode_t kPermissionBits = 07777;
+// The staged file's name in the output's folder: hidden, and made unique by mkostemp.
+constexpr const char* kStagedName = ".brunavel-XXXXXX";
+constexpr int kMaxLinks = 40;  // as the kernel's own limit on links followed in one path
 
-// The signals that end the program while the output is being written.
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// What the handler needs, made before it is armed: it may only use
-// async-signal-safe calls.
-struct InterruptRemoval {
-    std::string name;
-    std::string message;
-    dev_t device = 0;
-    ino_t inode = 0;
-    struct sigaction previous[std::size(kInterruptSignals)];
-    bool installed[std::size(kInterruptSignals)] = {};
-};
-InterruptRemoval removal;
-volatile std::sig_atomic_t removal_armed = 0;
-
-// Removes the file only if its path still names the file that was opened,
-// itself and not through a link.
-bool remove_if_same(const char* path, dev_t device, ino_t inode) {
-    struct stat st;
-    return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode &&
-           unlink(path) == 0;
+std::string folder_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Async-signal-safe: one write, its result of no use in a handler.
-void write_error_text(std::string_view text) {
-    ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
-    (void)ignored;
-}
-
-extern "C" void remove_output_and_end(int signal_number) {
-    if (removal_armed && remove_if_same(removal.name.c_str(), removal.device, removal.inode)) {
-        // After a progress line, on a line of its own.
-        if (Console::error_line_open) write_error_text("\n");
-        write_error_text(removal.message);
+// The name with every link in its last part followed, so that the file it
+// names is replaced and the link kept; a link that leads nowhere gives the
+// name it leads to. Empty, with errno set, on a loop.
+std::string follow_links(std::string path) {
+    for (int followed = 0; followed <= kMaxLinks; ++followed) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return path;
+        target.resize(static_cast<std::size_t>(n));
+        path = target.front() == '/' ? target : folder_of(path) + "/" + target;
     }
-    // Blocked while this handler runs; delivered with its default action on return.
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    errno = ELOOP;
+    return {};
+}
+
+// What a plain open of path for writing, creating it if missing, would say:
+// 0 when it would open, and otherwise its error. A file made to find out is
+// removed at once. fills st with the existing file's state.
+int plain_open_refusal(const std::string& path, bool exists, struct stat& st) {
+    int flags = O_WRONLY | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL);
+    int fd = posix_system::retry_interrupted([&] { return ::open(path.c_str(), flags, kCreateMode); });
+    if (fd < 0) return errno;
+    int reason = fstat(fd, &st) == 0 ? 0 : errno;
+    ::close(fd);
+    if (!exists) unlink(path.c_str());
+    return reason;
 }
 
 }  // namespace
 
 OutputFile::Opened OutputFile::open_native(const std::string& name, const FileIdentity& not_this) {
-    // Not emptied on opening: it must first be known not to be the input.
-    int fd = posix_system::retry_interrupted(
-        [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode); });
-    if (fd < 0) {
+    target_path_ = follow_links(name);
+    if (target_path_.empty()) {
         open_error_ = std::strerror(errno);
         return Opened::no;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    bool exists = stat(target_path_.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) {
         open_error_ = std::strerror(errno);
-        ::close(fd);
         return Opened::no;
     }
-    identity_ = posix_system::identity_of(st);
-    if (identity_.same_file(not_this)) {
-        ::close(fd);
-        return Opened::is_input;
-    }
-    regular_ = S_ISREG(st.st_mode);
-    // Emptied only when it holds something: ext4 flushes a file on close
-    // that was cut to nothing and written again, which costs the close as
-    // much as the writes.
-    if (regular_ && st.st_size != 0 && ftruncate(fd, 0) != 0) {
-        open_error_ = std::strerror(errno);
-        ::close(fd);
-        regular_ = false;
-        return Opened::no;
-    }
-    // What is removed if the output is not written in full: the file itself,
-    // wherever links in the name lead. If its path cannot be had, nothing is.
-    removal_path_.clear();
-    if (regular_) {
-        if (char* path = realpath(name.c_str(), nullptr)) {
-            removal_path_ = path;
-            std::free(path);
-        } else {
-            regular_ = false;
+    // A FIFO, a terminal, a device: written as it is, never replaced. So is
+    // a name of the system's own for one (/dev/stdout, /proc/self/fd/1),
+    // whatever it stands for: a staged file renamed onto what a descriptor
+    // leads to would not be what the descriptor writes to.
+    bool system_name = name.starts_with("/dev/") || name.starts_with("/proc/");
+    if ((exists && !S_ISREG(st.st_mode)) || system_name) {
+        int fd = posix_system::retry_interrupted(
+            [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode); });
+        if (fd < 0 || fstat(fd, &st) != 0) {
+            open_error_ = std::strerror(errno);
+            if (fd >= 0) ::close(fd);
+            return Opened::no;
         }
+        if (posix_system::identity_of(st).same_file(not_this)) {
+            ::close(fd);
+            return Opened::is_input;
+        }
+        // What a descriptor leads to is written from its start, as a plain
+        // open for writing would.
+        if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+            open_error_ = std::strerror(errno);
+            ::close(fd);
+            return Opened::no;
+        }
+        native_ = fd;
+        return Opened::yes;
     }
+    if (int reason = plain_open_refusal(target_path_, exists, st)) {
+        open_error_ = std::strerror(reason);
+        return Opened::no;
+    }
+    if (exists && posix_system::identity_of(st).same_file(not_this)) return Opened::is_input;
+
+    std::string staged = folder_of(target_path_) + "/" + kStagedName;
+    int fd = mkostemp(staged.data(), O_CLOEXEC);
+    struct stat made;
+    if (fd < 0 || fstat(fd, &made) != 0) {
+        open_error_ = std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+            unlink(staged.c_str());
+        }
+        return Opened::no;
+    }
+    // The mode of the file replaced, or the one the probe was created with
+    // (0666 less the umask, or what the folder's default ACL gives).
+    fchmod(fd, st.st_mode & kPermissionBits);
+    if (exists && st.st_gid != made.st_gid) {
+        int kept_group = fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // allowed or not: the mode stands
+        (void)kept_group;
+        fchmod(fd, st.st_mode & kPermissionBits);  // a change of group drops set-id bits
+    }
+    staged_ = true;
+    replaces_existing_ = exists;
+    staged_path_ = staged;
+    identity_ = posix_system::identity_of(made);
     native_ = fd;
     return Opened::yes;
 }
@@ -119,33 +146,10 @@ bool OutputFile::close_native() {
     return false;
 }
 
-bool OutputFile::remove_native() {
-    return remove_if_same(removal_path_.c_str(), static_cast<dev_t>(identity_.volume),
-                          static_cast<ino_t>(identity_.index));
+bool OutputFile::place_native() {
+    if (::rename(staged_path_.c_str(), target_path_.c_str()) == 0) return true;
+    write_error_ = std::strerror(errno);
+    return false;
 }
 
-void OutputFile::arm_interrupt_removal() {
-    removal.name = removal_path_;
-    removal.message = "brunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
-    removal.device = static_cast<dev_t>(identity_.volume);
-    removal.inode = static_cast<ino_t>(identity_.index);
-    removal_armed = 1;
-    struct sigaction handler {};
-    handler.sa_handler = remove_output_and_end;
-    sigemptyset(&handler.sa_mask);
-    for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i) {
-        sigaction(kInterruptSignals[i], nullptr, &removal.previous[i]);
-        // A signal the program was started to ignore (nohup) stays ignored.
-        removal.installed[i] = removal.previous[i].sa_handler != SIG_IGN;
-        if (removal.installed[i]) sigaction(kInterruptSignals[i], &handler, nullptr);
-    }
-}
-
-void OutputFile::disarm_interrupt_removal() {
-    if (!removal_armed) return;
-    removal_armed = 0;
-    for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i) {
-        if (removal.installed[i]) sigaction(kInterruptSignals[i], &removal.previous[i], nullptr);
-        removal.installed[i] = false;
-    }
-}
+bool OutputFile::remove_native() { return posix_system::remove_if_same(staged_path_.c_str(), identity_); }

@@ -1,68 +1,39 @@
-// The output file's system calls on Windows, and the removal of an
-// incomplete output when Ctrl-C, Ctrl-Break or the console closing ends
-// the program. The file is written as bytes, through the file handle, with
-// no text translation: its CR LF record ends pass as they are.
+// The output file's system calls on Windows. A file on disk is written
+// under a name of its own beside the file it replaces, and moved into its
+// place in one step (MoveFileExW, replacing) once it is whole. The file is
+// written as bytes, through the file handle, with no text translation: its
+// CR LF record ends pass as they are.
 
 #include "output/output_file.h"
-#include "platform/console.h"
+#include "platform/interrupt.h"
 #include "platform/windows_system.h"
 
 namespace {
 
 using windows_system::handle;
 
-// What the console control handler needs. The handler runs on a thread of
-// its own while the program goes on writing: the lock keeps a write or the
-// close from running beside the removal, and once the handler holds it,
-// it keeps it until the process has ended.
-struct InterruptRemoval {
-    SRWLOCK lock = SRWLOCK_INIT;
-    bool armed = false;
-    HANDLE file = INVALID_HANDLE_VALUE;  // the output, until it is closed
-    std::wstring name;
-    FileIdentity identity;
-    std::string message;
-};
-InterruptRemoval removal;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Removes the file only if its name still names the file that was opened:
-// the file is opened again by name, its identity compared, and that very
-// file marked for deletion, which happens as it is closed.
-bool remove_if_same(const std::wstring& name, const FileIdentity& identity) {
-    HANDLE file = CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
-    bool removed = windows_system::identity_of(file).same_file(identity) &&
-                   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-    CloseHandle(file);
-    return removed;
+// The folder part of a name, with its separator, or empty for a bare name.
+std::wstring folder_of(const std::wstring& path) {
+    std::size_t slash = path.find_last_of(L"\\/:");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-BOOL WINAPI remove_output_and_end(DWORD event) {
-    switch (event) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
-        case CTRL_CLOSE_EVENT:
-        case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            break;
-        default:
-            return FALSE;
+// A new file of a name of its own in folder, or INVALID_HANDLE_VALUE with the
+// system's code.
+HANDLE create_staged(const std::wstring& folder, std::wstring& path, DWORD& code) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + L".brunavel-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
+               L"-" + std::to_wstring(GetTickCount());
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
     }
-    AcquireSRWLockExclusive(&removal.lock);  // not released: the process ends with it held
-    if (removal.armed && removal.file != INVALID_HANDLE_VALUE) {
-        CloseHandle(removal.file);
-        removal.file = INVALID_HANDLE_VALUE;
-        if (remove_if_same(removal.name, removal.identity)) {
-            // After a progress line, on a line of its own.
-            windows_system::write_standard(STD_ERROR_HANDLE,
-                                           (Console::error_line_open ? "\n" : "") + removal.message);
-        }
-    }
-    windows_system::end_by_console_event();
+    return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -74,42 +45,61 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
         open_error_ = windows_system::reason(code);
         return Opened::no;
     }
-    // Opened, or created, without being emptied: it must first be known
-    // not to be the input.
-    HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+    // Opened as a plain open for writing would be, without being emptied:
+    // what it refuses is refused, and it must first be known not to be
+    // the input.
+    HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         open_error_ = windows_system::open_reason(GetLastError(), wide_name);
         return Opened::no;
     }
-    identity_ = windows_system::identity_of(file);
-    if (identity_.same_file(not_this)) {
+    bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (windows_system::identity_of(file).same_file(not_this)) {
         CloseHandle(file);
         return Opened::is_input;
     }
-    // A file on disk; not a console, a pipe or a device such as NUL.
-    regular_ = GetFileType(file) == FILE_TYPE_DISK;
-    // Emptied only when it holds something, as on POSIX systems: a file
-    // cut to nothing is flushed on close by some file systems.
-    LARGE_INTEGER size = {};
-    if (regular_ && (!GetFileSizeEx(file, &size) || size.QuadPart != 0) && !SetEndOfFile(file)) {
-        open_error_ = windows_system::reason(GetLastError());
-        CloseHandle(file);
-        regular_ = false;
+    // A console, a pipe or a device such as NUL: written as it is, never replaced.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        native_ = reinterpret_cast<Native>(file);
+        return Opened::yes;
+    }
+    // A link is followed: the file it leads to is the one replaced.
+    std::wstring target = wide_name;
+    if (existed) {
+        std::wstring final_path(windows_system::kMaxPath, L'\0');
+        DWORD n = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n > 0 && n < final_path.size()) target = final_path.substr(0, n);
+    }
+    CloseHandle(file);
+    if (!existed) DeleteFileW(wide_name.c_str());  // made only by this open: the staged file takes its place
+
+    std::wstring staged;
+    HANDLE made = create_staged(folder_of(target), staged, code);
+    if (made == INVALID_HANDLE_VALUE) {
+        open_error_ = windows_system::reason(code);
         return Opened::no;
     }
-    native_ = reinterpret_cast<Native>(file);
+    staged_ = true;
+    replaces_existing_ = existed;
+    staged_path_ = windows_system::utf8(staged);
+    target_path_ = windows_system::utf8(target);
+    identity_ = windows_system::identity_of(made);
+    native_ = reinterpret_cast<Native>(made);
     return Opened::yes;
 }
 
 std::ptrdiff_t OutputFile::write_native(const char* bytes, std::size_t size) {
     DWORD want = windows_system::transfer_size(size);
     DWORD written = 0;
-    AcquireSRWLockExclusive(&removal.lock);
-    BOOL ok = WriteFile(handle(native_), bytes, want, &written, nullptr);
-    DWORD code = ok ? 0 : GetLastError();
-    ReleaseSRWLockExclusive(&removal.lock);
+    BOOL ok = FALSE;
+    DWORD code = 0;
+    {
+        interrupt::FileAccess access;
+        ok = WriteFile(handle(native_), bytes, want, &written, nullptr);
+        code = ok ? 0 : GetLastError();
+    }
     if (ok && written > 0) return written;
     // Nothing written, and no reason given: an I/O error, as on POSIX systems.
     write_error_ = windows_system::reason(ok ? ERROR_WRITE_FAULT : code);
@@ -117,34 +107,28 @@ std::ptrdiff_t OutputFile::write_native(const char* bytes, std::size_t size) {
 }
 
 bool OutputFile::close_native() {
-    AcquireSRWLockExclusive(&removal.lock);
-    BOOL closed = CloseHandle(handle(native_));
-    DWORD code = closed ? 0 : GetLastError();
-    if (removal.file == handle(native_)) removal.file = INVALID_HANDLE_VALUE;  // closed in full: never removed
-    ReleaseSRWLockExclusive(&removal.lock);
+    BOOL closed = FALSE;
+    DWORD code = 0;
+    {
+        interrupt::FileAccess access;
+        closed = CloseHandle(handle(native_));
+        code = closed ? 0 : GetLastError();
+        interrupt::file_closed();
+    }
     if (closed) return true;
     if (!write_failed()) write_error_ = windows_system::reason(code);
     return false;
 }
 
-bool OutputFile::remove_native() { return remove_if_same(windows_system::wide(name_), identity_); }
-
-void OutputFile::arm_interrupt_removal() {
-    AcquireSRWLockExclusive(&removal.lock);
-    removal.name = windows_system::wide(name_);
-    removal.identity = identity_;
-    removal.message = "brunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
-    removal.file = handle(native_);
-    removal.armed = true;
-    ReleaseSRWLockExclusive(&removal.lock);
-    SetConsoleCtrlHandler(remove_output_and_end, TRUE);
+bool OutputFile::place_native() {
+    if (MoveFileExW(windows_system::wide(staged_path_).c_str(), windows_system::wide(target_path_).c_str(),
+                    MOVEFILE_REPLACE_EXISTING)) {
+        return true;
+    }
+    write_error_ = windows_system::reason(GetLastError());
+    return false;
 }
 
-void OutputFile::disarm_interrupt_removal() {
-    AcquireSRWLockExclusive(&removal.lock);
-    bool was_armed = removal.armed;
-    removal.armed = false;
-    removal.file = INVALID_HANDLE_VALUE;
-    ReleaseSRWLockExclusive(&removal.lock);
-    if (was_armed) SetConsoleCtrlHandler(remove_output_and_end, FALSE);
+bool OutputFile::remove_native() {
+    return windows_system::remove_if_same(windows_system::wide(staged_path_), identity_);
 }

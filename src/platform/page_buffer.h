@@ -16,8 +16,10 @@ struct PageBufferDelete {
 template <typename T>
 using PageBuffer = std::unique_ptr<T[], PageBufferDelete>;
 
-// Uninitialised, like make_unique_for_overwrite.
+// Uninitialised, like make_unique_for_overwrite; null when there is no
+// memory for it, which the caller reports.
 template <typename T>
 PageBuffer<T> make_page_buffer(std::size_t count) {
-    return PageBuffer<T>(static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{kPageAlignment})));
+    return PageBuffer<T>(
+        static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{kPageAlignment}, std::nothrow)));
 }

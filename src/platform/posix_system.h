@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_identity.h"
 
@@ -30,6 +31,13 @@ std::string read_whole_key(int fd, unsigned char first);
 
 inline FileIdentity identity_of(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+
+// Removes the file at path only if it still is the file of this identity,
+// itself and not through a link. Async-signal-safe.
+inline bool remove_if_same(const char* path, const FileIdentity& identity) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && identity_of(st).same_file(identity) && unlink(path) == 0;
 }
 
 }  // namespace posix_system

@@ -166,6 +166,22 @@ inline FileIdentity identity_of(HANDLE file) {
             static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow, true};
 }
 
+// Removes the file only if its name still names the file that was opened:
+// the file is opened again by name, its identity compared, and that very
+// file marked for deletion, which happens as it is closed.
+inline bool remove_if_same(const std::wstring& name, const FileIdentity& identity) {
+    HANDLE file = CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = TRUE;
+    bool removed = identity_of(file).same_file(identity) &&
+                   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(file);
+    return removed;
+}
+
 // Writes text to a standard stream: to a console as UTF-16, so that the
 // text shows as written whatever the console's code page; to anything
 // else (a pipe, a file) as the bytes given.

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -12,28 +15,56 @@
 
 namespace testing_support {
 
+constexpr int kLargeGridSide = 3000;
+// The whole USGS file of the large grid: Type A, 18 blocks of 1024 bytes for
+// each profile of 3000 elevations, Type C.
+constexpr std::uintmax_t kLargeGridOutputBytes = 1024 + std::uintmax_t{kLargeGridSide} * 18 * 1024 + 60;
+
 // Writes in.dem into dir: a grid large enough (3000 x 3000) that the
 // converter is still writing when it is stopped.
-inline void write_large_grid(const TempDir& dir) { write_terrain_file(dir, "in.dem", 3000, 3000); }
+inline void write_large_grid(const TempDir& dir) { write_terrain_file(dir, "in.dem", kLargeGridSide, kLargeGridSide); }
 
-// Converts in.dem in dir into out.dem and stops the converter once it has
-// begun writing; then calls act with its process id and lets it go on.
-// False if the conversion ended before it could be stopped, five times.
+// The file that the converter writes the output into, under a name of its
+// own beside the output's (".brunavel-" and a unique part), before it puts
+// it in the output's place; an empty path while there is none.
+inline std::filesystem::path staged_output(const TempDir& dir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec)) {
+        if (entry.path().filename().string().starts_with(".brunavel-")) return entry.path();
+    }
+    return {};
+}
+
+// The size of the staged output, if there is one that is not yet complete.
+inline bool writing_staged_output(const TempDir& dir) {
+    std::filesystem::path staged = staged_output(dir);
+    std::error_code ec;
+    std::uintmax_t size = staged.empty() ? 0 : std::filesystem::file_size(staged, ec);
+    return !staged.empty() && !ec && size > 0 && size < kLargeGridOutputBytes;
+}
+
+// Converts in.dem in dir into out.dem and stops the converter while its
+// output is begun and not yet complete; then calls act with its process id
+// and lets it go on. prepare runs before each attempt. False if the
+// conversion ended before it could be stopped, five times.
 template <typename Act>
-bool stopped_while_writing(const TempDir& dir, const RunOptions& options, Act act, RunResult& result) {
+bool stopped_while_writing(const TempDir& dir, const RunOptions& options, Act act, RunResult& result,
+                           const std::function<void()>& prepare = {}) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-        std::filesystem::remove(dir / "out.dem");
+        if (prepare) prepare();
         RunningBrunavel run(dir, "in.dem\nout.dem\n", options);
-        std::error_code ec;
-        while (run.running() && (std::filesystem::file_size(dir / "out.dem", ec) == 0 || ec)) {
+        while (run.running() && !writing_staged_output(dir)) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         kill(run.pid(), SIGSTOP);
-        bool caught = run.running();
+        // Stopped, it writes no more: still short of the whole, it was caught writing.
+        bool caught = run.running() && writing_staged_output(dir);
         if (caught) act(run.pid());
         kill(run.pid(), SIGCONT);
         result = run.finish();
         if (caught) return true;
+        std::error_code ec;
+        std::filesystem::remove(dir / "out.dem", ec);
     }
     return false;
 }

@@ -151,6 +151,7 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
         close(err_pipe[0]);
         if (options.input_held_open) close(in_pipe[1]);
         if (options.sighup_ignored) signal(SIGHUP, SIG_IGN);
+        for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
         if (options.address_space_bytes) {
             struct rlimit limit = {*options.address_space_bytes, *options.address_space_bytes};
             setrlimit(RLIMIT_AS, &limit);

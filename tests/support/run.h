@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -35,9 +36,14 @@ struct RunOptions {
     bool sighup_ignored = false;      // started as nohup starts a program
     bool input_held_open = false;     // standard input a pipe that stays open after the script
     std::vector<std::string> arguments;  // after the program's name
+    std::vector<std::pair<std::string, std::string>> environment;  // set for the run, besides the test's own
 
     RunOptions& args(std::vector<std::string> given) {
         arguments = std::move(given);
+        return *this;
+    }
+    RunOptions& set(std::string name, std::string value) {
+        environment.emplace_back(std::move(name), std::move(value));
         return *this;
     }
     RunOptions& timeout(int seconds) {

@@ -52,6 +52,22 @@ TEST(WindowsBuild, CtrlCWhileWritingRemovesTheOutput) {
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
+// Over an earlier output, Ctrl-C removes the file being written and leaves
+// the earlier one as it was.
+TEST(WindowsBuild, CtrlCWhileWritingLeavesTheEarlierOutput) {
+    SKIP_UNLESS_WINDOWS_BUILD();
+    TempDir dir;
+    testing_support::write_large_grid(dir);
+    RunResult r;
+    ASSERT_TRUE(testing_support::stopped_while_writing(
+        dir, {}, [](int pid) { kill(pid, SIGINT); }, r, [&] { dir.write("out.dem", std::string("earlier")); }))
+        << "the conversion always ended before it could be stopped";
+    EXPECT_EQ(r.exit_status, kCtrlCStatus);
+    EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output; 'out.dem' is left as it was\n");
+    EXPECT_EQ(dir.read("out.dem"), "earlier");
+    EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
+}
+
 // Wine reports a write beyond the file size limit as ERROR_GEN_FAILURE,
 // which reads as an I/O error.
 TEST(WindowsBuild, OutputThatCannotBeWrittenInFullIsRemoved) {

@@ -1,0 +1,138 @@
+// The signs by which a file is known not to be a MicroDem DEM file before
+// any of its header is believed. Each rests on what a MicroDem file is: its
+// text prefix is a line of text ended by a '*', and no other format's
+// signature begins one.
+
+#include "input/microdem_evidence.h"
+
+#include <string_view>
+
+#include "input/input_file.h"
+
+namespace microdem_evidence {
+
+namespace {
+
+constexpr std::uint8_t kPrefixEnd = '*';
+// A MicroDem text prefix is a short line; an existing file is looked at no
+// further than this for its end, so that a large USGS DEM (text without a
+// '*') is not read whole to be told apart.
+constexpr std::uint64_t kExistingFileScan = 1 << 20;
+constexpr int kBytesAfterPrefixEnd = 3;
+
+struct Signature {
+    std::string_view bytes;
+    const char* format;
+};
+
+// The magic numbers of the formats a user is likely to pick by mistake:
+// images and grids of other GIS programs, archives, documents.
+constexpr Signature kSignatures[] = {
+    {std::string_view("II*\0", 4), "a TIFF image"},
+    {std::string_view("MM\0*", 4), "a TIFF image"},
+    {std::string_view("II+\0", 4), "a TIFF image"},  // BigTIFF
+    {std::string_view("MM\0+", 4), "a TIFF image"},
+    {"\x89PNG\r\n\x1A\n", "a PNG image"},
+    {"\xFF\xD8\xFF", "a JPEG image"},
+    {"GIF87a", "a GIF image"},
+    {"GIF89a", "a GIF image"},
+    {"PK\x03\x04", "a zip archive"},
+    {"\x1F\x8B", "a gzip archive"},
+    {std::string_view("\xFD" "7zXZ\0", 6), "an xz archive"},
+    {"7z\xBC\xAF\x27\x1C", "a 7z archive"},
+    {"%PDF-", "a PDF document"},
+    {"\x89HDF\r\n\x1A\n", "an HDF5 file"},
+    {"CDF\x01", "a netCDF file"},
+    {"CDF\x02", "a netCDF file"},
+};
+static_assert([] {
+    for (const Signature& s : kSignatures) {
+        if (s.bytes.size() > InputFile::kStartBytes) return false;
+    }
+    return true;
+}());
+
+// Text in any code page: printable ASCII, every byte from 0x80 on, and the
+// layout controls a text editor writes (tab, LF, CR, and the Ctrl-Z that
+// ends a DOS text).
+bool is_text(std::uint8_t byte) {
+    constexpr std::uint8_t kTab = 0x09, kLineFeed = 0x0A, kReturn = 0x0D, kCtrlZ = 0x1A, kDelete = 0x7F;
+    if (byte == kTab || byte == kLineFeed || byte == kReturn || byte == kCtrlZ) return true;
+    return byte >= 0x20 && byte != kDelete;
+}
+
+std::string hex_byte(std::uint8_t byte) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+}
+
+}  // namespace
+
+TextPrefix skip_text_prefix(InputFile& file, std::uint64_t limit) {
+    TextPrefix prefix;
+    file.get();  // of any value
+    for (std::uint64_t offset = 1; offset <= limit; ++offset) {
+        std::uint8_t byte = file.get();
+        if (file.at_end()) break;
+        if (byte == kPrefixEnd) {
+            prefix.ended = true;
+            break;
+        }
+        if (!prefix.holds_control && !is_text(byte)) {
+            prefix.holds_control = true;
+            prefix.control_offset = offset;
+            prefix.control_byte = byte;
+        }
+    }
+    // Read also when no '*' came: the bytes the file lacks are counted as missing.
+    for (int i = 0; i < kBytesAfterPrefixEnd; ++i) file.get();
+    return prefix;
+}
+
+std::string other_format(std::span<const std::uint8_t> start) {
+    std::string_view bytes(reinterpret_cast<const char*>(start.data()), start.size());
+    for (const Signature& s : kSignatures) {
+        if (bytes.starts_with(s.bytes)) return s.format;
+    }
+    return {};
+}
+
+std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefix, std::uint64_t bytes_read) {
+    std::string format = other_format(start);
+    if (!format.empty()) return "it is " + format;
+    if (!prefix.ended) {
+        return "no '*' ends a text prefix in its " + std::to_string(bytes_read) +
+               (bytes_read == 1 ? " byte" : " bytes");
+    }
+    if (prefix.holds_control) {
+        return "its text prefix holds the byte " + hex_byte(prefix.control_byte) + " at offset " +
+               std::to_string(prefix.control_offset) + ", which is not text";
+    }
+    return {};
+}
+
+// A grid has at least one column of one elevation, two bytes each. A file
+// cut short still converts, with voids: only a claim of more than twice what
+// the file could hold is taken for bytes that are no MicroDem header.
+std::string grid_refusal(std::int16_t columns, std::int16_t rows, std::optional<std::uint64_t> bytes_after_header) {
+    std::string grid = "its header gives a grid of " + std::to_string(columns) + " columns of " +
+                       std::to_string(rows) + " elevations";
+    if (columns < 1 || rows < 1) return grid + " and no signature byte";
+    auto cells = static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(rows);
+    if (bytes_after_header && cells > *bytes_after_header) {
+        return grid + " and no signature byte, and only " + std::to_string(*bytes_after_header) +
+               " bytes follow the header";
+    }
+    return {};
+}
+
+bool is_microdem_file(const std::string& name) {
+    InputFile file;
+    if (!file.open(name) || !file.size()) return false;
+    TextPrefix prefix = skip_text_prefix(file, kExistingFileScan);
+    std::uint8_t signature = file.get();
+    return refusal(file.start(), prefix, file.bytes_read()).empty() && file.missing_bytes() == 0 &&
+           signature == kSignature;
+}
+
+}  // namespace microdem_evidence

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+class InputFile;
+
+// What the first bytes of a file tell of whether it can be a MicroDem DEM
+// file at all: the signature of another format, a text prefix that no '*'
+// ends, or one whose text holds bytes that are not text. A file that passes
+// is read as a MicroDem file, whatever else is wrong with it.
+namespace microdem_evidence {
+
+constexpr std::uint8_t kSignature = 13;  // the first byte of the header body, after the text prefix
+
+// What skipping the text prefix showed: one byte of any value, the bytes up
+// to and including the first '*' after it, three more bytes.
+struct TextPrefix {
+    bool ended = false;                 // a '*' was found before the end of the file
+    bool holds_control = false;         // a byte of its text is no text (see is_text)
+    std::uint64_t control_offset = 0;   // where the first such byte stands
+    std::uint8_t control_byte = 0;
+};
+
+// Skips the text prefix of file from where it stands, as strip_text does,
+// looking at no more than limit bytes for the '*'.
+TextPrefix skip_text_prefix(InputFile& file, std::uint64_t limit = UINT64_MAX);
+
+// The format whose signature start (the file's first bytes, as
+// InputFile::start() keeps them) begins with, as "a TIFF image", or empty.
+std::string other_format(std::span<const std::uint8_t> start);
+
+// Why a file that begins with start and has this text prefix is no MicroDem
+// file, for the rules that need nothing of its header; empty when it may be
+// one. bytes_read: how many bytes the search for the '*' read.
+std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefix, std::uint64_t bytes_read);
+
+// For a header without the signature byte: why its grid cannot be the
+// file's, or empty. bytes_after_header is known for a regular file only.
+std::string grid_refusal(std::int16_t columns, std::int16_t rows, std::optional<std::uint64_t> bytes_after_header);
+
+// Whether name is an existing regular file that is a MicroDem DEM file by
+// this evidence: no rule above refuses it, and its signature byte is 13.
+bool is_microdem_file(const std::string& name);
+
+}  // namespace microdem_evidence

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_identity.h"
+
+// How the program ends when it is asked to stop: by SIGINT, SIGHUP, SIGTERM
+// or SIGQUIT on POSIX systems, by Ctrl-C, Ctrl-Break, the console closing,
+// a logoff or a shutdown on Windows. It ends at once, with the signal's own
+// status, after undoing what would otherwise be left behind: the terminal
+// settings a key wait changed are put back, and a file being written that
+// is not complete is removed, with a message. A signal the program was
+// started to ignore (nohup) stays ignored, at every point of the run.
+//
+// One half for each platform: interrupt_posix.cpp, interrupt_windows.cpp.
+namespace interrupt {
+
+// For the whole run, from the start of main: a write to a pipe whose reader
+// has gone fails and is reported, instead of ending the program unseen
+// (POSIX; Windows has no such signal).
+void ignore_broken_pipe();
+
+// The native terminal: a file descriptor, or a console input HANDLE.
+using Terminal = std::intptr_t;
+
+// Between these two, the terminal's settings are changed; saved is what
+// to put back (a struct termios, or the console mode as a DWORD).
+void terminal_changed(Terminal terminal, const void* saved, std::size_t size);
+void terminal_restored();
+
+// Between these two, the file at path, with this identity, is not yet
+// complete: it is removed, and message written on standard error, if the
+// program is ended meanwhile and path still names that very file. file is
+// its open handle (Windows, closed first), or -1.
+void remove_on_end(const std::string& path, const FileIdentity& identity, const std::string& message,
+                   std::intptr_t file = -1);
+void keep_on_end();
+
+// Around each write to and the close of the file to remove: on Windows the
+// end runs on a thread of its own, and never beside one of them; once it
+// has begun, they wait until the process is gone. Nothing on POSIX, where
+// the handler runs in place of the program.
+class FileAccess {
+public:
+    FileAccess();
+    ~FileAccess();
+    FileAccess(const FileAccess&) = delete;
+    FileAccess& operator=(const FileAccess&) = delete;
+};
+
+// Under FileAccess, right after the file to remove was closed: its handle
+// is no longer one to close; the file is still removed by its path.
+void file_closed();
+
+// Set while a line of our own (progress) stands unfinished on standard
+// error, so that the message of an end starts on a line of its own.
+void set_error_line_open(bool open);
+bool error_line_open();
+
+}  // namespace interrupt
