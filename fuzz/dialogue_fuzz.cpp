@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string script(reinterpret_cast<const char*>(data), size);
-    if (script.find(kPathSeparator) != std::string::npos) return -1;  // a name outside the folder: not added to the corpus
+    if (script.find(kPathSeparator) != std::string::npos)
+        return -1;  // a name outside the folder: not added to the corpus
 
     reset_folder();
     const std::map<std::string, std::string> before = folder_files();

@@ -59,10 +59,9 @@ public:
     std::int32_t ThreeByteLittleEndian(BYTE low, BYTE middle, BYTE high);
     void setup_array(std::int16_t columns, std::int16_t ints_per_column);
     void GetMicrodemData();
-    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float origin_x, float origin_y,
-                        std::int16_t lowest, std::int16_t highest, const char* datum_bytes);
-    void WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float profile_x,
-                          float profile_y);
+    void WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float origin_x, float origin_y, std::int16_t lowest,
+                        std::int16_t highest, const char* datum_bytes);
+    void WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float profile_x, float profile_y);
     void WriteTypeCRecord();
     void strip_text(InputFile& someFile);
 
@@ -75,9 +74,9 @@ public:
 
     // The state of the run.
     std::int16_t** raw_array = nullptr;  // raw_array[i][j]: elevation j of column i
-    std::string infileBuffer;   // the input file's name as typed, whatever its length
-    std::string outfileBuffer;  // the output file's name as typed
-    std::int16_t number_rows = 0;  // elevations per column, and per profile
+    std::string infileBuffer;            // the input file's name as typed, whatever its length
+    std::string outfileBuffer;           // the output file's name as typed
+    std::int16_t number_rows = 0;        // elevations per column, and per profile
     std::int16_t number_columns = 0;
     std::int16_t max_elevation = 0;
     std::int16_t min_elevation = 9000;  // the starting value the converter has always had, kept; the header replaces it
@@ -88,11 +87,11 @@ public:
     std::int16_t dem_used = 0;
     std::int16_t spacing_units = 0;
     std::int16_t row_index = 0;
-    std::int16_t column_index = 0;   // 1-based number of the profile being written
-    std::int32_t basex_ut = 0;       // easting of the origin; in the profile loop, of the next profile
+    std::int16_t column_index = 0;  // 1-based number of the profile being written
+    std::int32_t basex_ut = 0;      // easting of the origin; in the profile loop, of the next profile
     std::int32_t basey_ut = 0;
-    char datum[5] = {};              // five header bytes, no terminator
-    std::int16_t integer = 0;        // the last value GetInteger assembled
+    char datum[5] = {};        // five header bytes, no terminator
+    std::int16_t integer = 0;  // the last value GetInteger assembled
     std::int16_t number_elevation_values = 0;
     unsigned char lowbyte = 0;
     unsigned char middlebyte = 0;
@@ -100,7 +99,7 @@ public:
     unsigned char temp_storage = 0;
     float basex_float = 0;
     float basey_float = 0;
-    std::int16_t elevation_divider = 1;  // divides the header elevations of the Type A record
+    std::int16_t elevation_divider = 1;         // divides the header elevations of the Type A record
     microdem_evidence::TextPrefix text_prefix;  // what strip_text saw of the input's text prefix
 
     // The grid's own void value, which the reader also gives to elevations

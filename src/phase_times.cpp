@@ -17,8 +17,7 @@ struct Totals {
     ~Totals() {
         std::fputs("phase-times", stderr);
         for (std::size_t i = 0; i < kPhases; ++i) {
-            std::fprintf(stderr, " %s=%.2f", kNames[i],
-                         std::chrono::duration<double, std::milli>(spent[i]).count());
+            std::fprintf(stderr, " %s=%.2f", kNames[i], std::chrono::duration<double, std::milli>(spent[i]).count());
         }
         std::fputc('\n', stderr);
     }

@@ -76,14 +76,18 @@ std::vector<BadInput> bad_inputs() {
 
     // Refused once the header is read: nothing of it is shown, no output is made.
     rows.push_back({"one byte", {'M'}, kRefusedRun, std::nullopt, 1, not_microdem(1)});
-    rows.push_back({"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, kRefusedRun, std::nullopt, 1,
-                    not_microdem(7)});
+    rows.push_back(
+        {"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, kRefusedRun, std::nullopt, 1, not_microdem(7)});
     const std::string usgs = fixtures::checked_in("three-by-two.usgs");
     rows.push_back({"a USGS DEM that the converter wrote", Bytes(usgs.begin(), usgs.end()), kRefusedRun, std::nullopt,
                     1, not_microdem(usgs.size())});
     const std::string csv = "x,y,z\n500010,3999990,1204\n";
     rows.push_back({"a CSV text of elevations", with({}, csv), kRefusedRun, std::nullopt, 1, not_microdem(csv.size())});
-    rows.push_back({"a header of ten bytes", {'x', '*', 'a', 'b', 'c', '\n', 3, 0, 2, 0}, kRefusedRun, std::nullopt, 1,
+    rows.push_back({"a header of ten bytes",
+                    {'x', '*', 'a', 'b', 'c', '\n', 3, 0, 2, 0},
+                    kRefusedRun,
+                    std::nullopt,
+                    1,
                     stopped_in_header("ends inside its header: it holds 10 of the 138 bytes of its text prefix and "
                                       "header body")});
 
@@ -93,6 +97,7 @@ std::vector<BadInput> bad_inputs() {
         std::string signature;
         const char* format;
     };
+    // clang-format off
     const OtherFormat others[] = {
         {std::string("II*\0", 4), "a TIFF image"},          {std::string("MM\0*", 4), "a TIFF image"},
         {std::string("II+\0", 4), "a TIFF image"},          {std::string("MM\0+", 4), "a TIFF image"},
@@ -103,17 +108,22 @@ std::vector<BadInput> bad_inputs() {
         {"%PDF-1.7", "a PDF document"},                      {"\x89HDF\r\n\x1A\n", "an HDF5 file"},
         {"CDF\x01", "a netCDF file"},                         {"CDF\x02", "a netCDF file"},
     };
+    // clang-format on
     for (const OtherFormat& other : others) {
         Bytes bytes = with({}, other.signature + "*");
         bytes.resize(bytes.size() + 3 + microdem::kHeaderBodySize + 12, 13);
-        rows.push_back(
-            {other.format, bytes, kRefusedRun, std::nullopt, 1, refused(std::string("it is ") + other.format)});
+        rows.push_back({other.format, bytes, kRefusedRun, std::nullopt, 1,
+                        refused(std::string("it is ") + other.format)});
     }
 
     // A text prefix is text: a control byte before its '*' refuses the file,
     // one after the '*' (among the three bytes of any value) does not.
     microdem::Header control = three_by_two_header();
-    control.prefix = std::string("Micro\x01" "Dem*", 10) + '\0' + '\0' + '\0';
+    control.prefix = std::string(
+                         "Micro\x01"
+                         "Dem*",
+                         10) +
+                     '\0' + '\0' + '\0';
     rows.push_back({"a control byte in the text prefix", microdem::file_bytes(control, fixtures::kThreeByTwoElevations),
                     kRefusedRun, std::nullopt, 1,
                     refused("its text prefix holds the byte 0x01 at offset 5, which is not text")});
@@ -179,7 +189,8 @@ std::vector<BadInput> bad_inputs() {
     ff_a.max = 400;
     ff_a.horizontal_datum = '4';
     rows.push_back({"byte fields at 0xFF", microdem::file_bytes(ff, fixtures::kThreeByTwoElevations),
-                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 255, 255), usgs_model::corner_echo(1, ff_a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 255, 255),
+                                          usgs_model::corner_echo(1, ff_a)),
                     usgs_file(ff_a, three_by_two_profiles(255, 255)), 0, ""});
     return rows;
 }
@@ -223,9 +234,7 @@ RunResult run_in_process(const TempDir& dir, const std::string& script) {
     RunResult r;
     Console console = Console::scripted(script);
     std::shared_ptr<const Console::Written> written = console.written();
-    {
-        brunavel c(r.exit_status, std::move(console));
-    }
+    { brunavel c(r.exit_status, std::move(console)); }
     r.out = written->transcript;
     r.err = written->errors;
     return r;
@@ -265,17 +274,17 @@ struct Layout {
 // The cuts that the binary itself is run on: the others are left to the
 // converter in this process, which runs the same code.
 std::vector<std::size_t> boundary_cuts(const Layout& at) {
-    return {0,                          // an empty file
-            at.star / 2,                // inside the text of the prefix
-            at.star,                    // just before the '*'
-            at.star + 1,                // just after it
-            at.prefix,                  // at the signature
+    return {0,                            // an empty file
+            at.star / 2,                  // inside the text of the prefix
+            at.star,                      // just before the '*'
+            at.star + 1,                  // just after it
+            at.prefix,                    // at the signature
             (at.prefix + at.header) / 2,  // inside the header body
-            at.header,                  // at the first elevation
-            at.header + 1,              // half an elevation
-            at.whole - 3,               // inside the last column
-            at.whole - 1,               // one byte short
-            at.whole};                  // the whole file
+            at.header,                    // at the first elevation
+            at.header + 1,                // half an elevation
+            at.whole - 3,                 // inside the last column
+            at.whole - 1,                 // one byte short
+            at.whole};                    // the whole file
 }
 
 // The three-by-two file cut at every offset. Cut inside its header, it is
@@ -302,10 +311,11 @@ TEST(BadInput, FileCutAtEveryOffset) {
         if (cut < at.header) {
             EXPECT_EQ(r.out, kRefusedRun);
             std::string held = std::to_string(cut);
-            EXPECT_EQ(r.err, cut == 0         ? stopped_in_header("is empty")
-                             : cut <= at.star ? not_microdem(cut)
-                                              : stopped_in_header("ends inside its header: it holds " + held +
-                                                                  " of the 145 bytes of its text prefix and header body"));
+            EXPECT_EQ(r.err, cut == 0 ? stopped_in_header("is empty")
+                             : cut <= at.star
+                                 ? not_microdem(cut)
+                                 : stopped_in_header("ends inside its header: it holds " + held +
+                                                     " of the 145 bytes of its text prefix and header body"));
             EXPECT_FALSE(dir.exists("out.dem"));
         } else {
             // Elevations from the first that the file lacks in full on are voids.

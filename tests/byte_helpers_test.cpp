@@ -12,7 +12,9 @@ using Bytes = std::vector<unsigned char>;
 
 // A converter that runs nothing, reading the given bytes.
 struct Reading {
-    explicit Reading(Bytes given) : bytes(std::move(given)) { converter.infile1.open_memory(bytes.data(), bytes.size()); }
+    explicit Reading(Bytes given) : bytes(std::move(given)) {
+        converter.infile1.open_memory(bytes.data(), bytes.size());
+    }
     Bytes bytes;
     brunavel converter{brunavel::Detached{}};
     InputFile& in() { return converter.infile1; }
@@ -70,8 +72,8 @@ TEST(StripText, ConsumesUpToThreeBytesAfterTheFirstStarPastTheFirstByte) {
         Bytes bytes;
         std::size_t consumed;
     } cases[] = {
-        {{'x', '*', 1, 2, 3, 0x77}, 5},                 // second byte is '*'
-        {{'*', 'a', 'b', '*', 1, 2, 3, 0x77}, 7},       // a '*' first does not end the search
+        {{'x', '*', 1, 2, 3, 0x77}, 5},            // second byte is '*'
+        {{'*', 'a', 'b', '*', 1, 2, 3, 0x77}, 7},  // a '*' first does not end the search
         {{'M', 'D', 'E', 'M', 'x', '*', 9, 9, 9, 0x77}, 9},
     };
     for (const Case& c : cases) {

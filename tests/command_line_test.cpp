@@ -66,8 +66,7 @@ const std::string& usage() { return testing_support::runs_windows_build() ? kWin
 
 const std::string kVersion = std::string("brunavel ") + BRUNAVEL_VERSION + "\n";
 
-const std::string kNotUsed =
-    "brunavel: brunavel takes no arguments and asks for its file names; see brunavel --help\n";
+const std::string kNotUsed = "brunavel: brunavel takes no arguments and asks for its file names; see brunavel --help\n";
 
 RunResult run_with(const TempDir& dir, const std::vector<std::string>& arguments, const std::string& script) {
     return testing_support::run_brunavel(dir, script, RunOptions().args(arguments).timeout(20));
@@ -115,7 +114,7 @@ TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
         {"in.dem\nout.dem\n", 0},
         {"missing.dem\nin.dem\nout.dem\n", 0},  // a name that does not open is asked for again
         {"short.dem\nout.dem\n", 1},            // converted with a warning
-        {"in.dem\n", 1},                         // console input ends
+        {"in.dem\n", 1},                        // console input ends
     };
     for (const auto& [script, exit_status] : scripts) {
         TempDir plain;
@@ -188,8 +187,8 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
 TEST(CommandLine, NoteComesBeforeTheBanner) {
     TempDir dir;
     dir.write("in.dem", fixtures::three_by_two());
-    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
-                                                RunOptions().args({"-x"}).join_errors().timeout(20));
+    RunResult r =
+        testing_support::run_brunavel(dir, "in.dem\nout.dem\n", RunOptions().args({"-x"}).join_errors().timeout(20));
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_TRUE(r.out.starts_with(kNotUsed + transcript::banner())) << r.out.substr(0, 200);
 }
@@ -200,8 +199,7 @@ TEST(CommandLine, ManualPageNamesTheVersionPrinted) {
     std::ifstream page(BRUNAVEL_MANUAL_PAGE);
     std::string first_line;
     ASSERT_TRUE(std::getline(page, first_line));
-    EXPECT_NE(first_line.find("\"brunavel " + std::string(BRUNAVEL_VERSION) + "\""), std::string::npos)
-        << first_line;
+    EXPECT_NE(first_line.find("\"brunavel " + std::string(BRUNAVEL_VERSION) + "\""), std::string::npos) << first_line;
 }
 
 // Text that cannot be written is a failure, as GNU tools make it: a

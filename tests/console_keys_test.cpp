@@ -32,6 +32,7 @@ private:
 // a wait without a byte ends the key there, and what comes after the key
 // is left.
 TEST_F(KeyReader, TakesOneKeyPressWhole) {
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<int> bytes;  // the first byte, then what each later wait gives
@@ -55,6 +56,7 @@ TEST_F(KeyReader, TakesOneKeyPressWhole) {
         {"a byte that starts no character", {0xff, 0x41}, "\xff", 1},
         {"a letter", {'a', 'b'}, "a", 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::size_t next = 1;
@@ -68,6 +70,7 @@ TEST_F(KeyReader, TakesOneKeyPressWhole) {
 // the SS3 form of the terminal's application mode; any other sequence is
 // dropped whole; characters and Alt keys are no sequences.
 TEST_F(KeyReader, UnboundSequencesAreTheOnesDropped) {
+    // clang-format off
     struct Case {
         const char* key;
         bool dropped;
@@ -90,6 +93,7 @@ TEST_F(KeyReader, UnboundSequencesAreTheOnesDropped) {
         {"\x1b[[A", true},    // F1 on the Linux console
         {"\x1b[1;5C", true},  // Ctrl-Right
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(console_keys::is_unbound_sequence(c.key), c.dropped) << c.key + 1;
 }
 

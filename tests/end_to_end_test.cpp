@@ -93,6 +93,7 @@ struct DialogueCase {
 };
 
 const std::vector<DialogueCase>& dialogue_cases() {
+    // clang-format off
     static const std::vector<DialogueCase> cases = {
         {"two names", "in.dem", "in.dem\nout.dem\n", {}, {}, ""},
         {"Enter at both key waits", "in.dem", "\nin.dem\nout.dem\n\n", {}, {}, ""},
@@ -135,6 +136,7 @@ const std::vector<DialogueCase>& dialogue_cases() {
          "in.dem\nb.dem\nlink-b.dem\nout.dem\n", {}, {"b.dem", "link-b.dem"},
          never_overwritten("b.dem") + never_overwritten("link-b.dem")},
     };
+    // clang-format on
     return cases;
 }
 
@@ -146,8 +148,8 @@ TEST(EndToEnd, CheckedInFixtureIsWhatTheWriterOfTestFilesGives) {
 // The shipped sample is still what the generator writes by default.
 TEST(EndToEnd, SampleIsWhatTheGeneratorWrites) {
     TempDir dir;
-    std::string command = testing_support::tool_command(MAKE_MICRODEM_BINARY) + " 120 100 '" +
-                          (dir / "sample.dem").string() + "'";
+    std::string command =
+        testing_support::tool_command(MAKE_MICRODEM_BINARY) + " 120 100 '" + (dir / "sample.dem").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
     EXPECT_EQ(dir.read("sample.dem"), std::string(std::istreambuf_iterator<char>(in), {}));
@@ -346,7 +348,8 @@ TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
 }
 
 TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
-    const std::string no_input = "brunavel: console input ended before an input file was named; nothing was converted\n";
+    const std::string no_input =
+        "brunavel: console input ended before an input file was named; nothing was converted\n";
     struct Case {
         std::string script;
         std::string out;
@@ -582,7 +585,8 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
                 if (over_earlier) dir.write("out.dem", earlier);
             };
             RunResult r;
-            ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) { kill(pid, signal_number); }, r, prepare))
+            ASSERT_TRUE(stopped_while_writing(
+                dir, {}, [&](int pid) { kill(pid, signal_number); }, r, prepare))
                 << "the conversion always ended before it could be stopped";
             EXPECT_EQ(r.signal, signal_number);
             EXPECT_EQ(r.err, over_earlier
@@ -606,12 +610,15 @@ TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
     write_large_grid(dir);
     RunResult r;
     std::filesystem::path staged;
-    ASSERT_TRUE(stopped_while_writing(dir, {}, [&](int pid) {
-        staged = testing_support::staged_output(dir);
-        std::filesystem::rename(staged, dir / "moved.dem");
-        dir.write(staged.filename().string(), std::string("someone else's"));
-        kill(pid, SIGINT);
-    }, r));
+    ASSERT_TRUE(stopped_while_writing(
+        dir, {},
+        [&](int pid) {
+            staged = testing_support::staged_output(dir);
+            std::filesystem::rename(staged, dir / "moved.dem");
+            dir.write(staged.filename().string(), std::string("someone else's"));
+            kill(pid, SIGINT);
+        },
+        r));
     EXPECT_EQ(r.signal, SIGINT);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.read(staged.filename().string()), "someone else's");
@@ -625,8 +632,8 @@ TEST(EndToEnd, IgnoredHangupStaysIgnoredWhileWriting) {
     TempDir dir;
     write_large_grid(dir);
     RunResult r;
-    ASSERT_TRUE(stopped_while_writing(dir, testing_support::RunOptions().ignore_sighup(),
-                                      [](int pid) { kill(pid, SIGHUP); }, r));
+    ASSERT_TRUE(stopped_while_writing(
+        dir, testing_support::RunOptions().ignore_sighup(), [](int pid) { kill(pid, SIGHUP); }, r));
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");

@@ -34,7 +34,8 @@ TEST(Grid, EveryShapeHoldsEachElementApartAndIsReleased) {
         }
         bool all_kept = true;
         for (int i = 0; i < columns; ++i) {
-            for (int j = 0; j < rows; ++j) all_kept = all_kept && c.raw_array[i][j] == static_cast<std::int16_t>(i * 7 + j);
+            for (int j = 0; j < rows; ++j)
+                all_kept = all_kept && c.raw_array[i][j] == static_cast<std::int16_t>(i * 7 + j);
         }
         EXPECT_TRUE(all_kept);
         // Released by the converter's destructor, with number_columns.

@@ -103,7 +103,8 @@ std::string feed_full_grid(const std::string& path, int columns) {
     if (fd < 0) return "the converter never opened its input";
     std::vector<std::uint8_t> head = microdem::header_bytes(largest_header(columns));
     std::vector<std::uint8_t> column;
-    for (int row = 0; row < kMax; ++row) microdem::append_int16(column, static_cast<std::int16_t>(full_grid_value(row)));
+    for (int row = 0; row < kMax; ++row)
+        microdem::append_int16(column, static_cast<std::int16_t>(full_grid_value(row)));
     bool ok = write_all(fd, std::string(head.begin(), head.end()));
     std::string column_bytes(column.begin(), column.end());
     for (int i = 0; i < columns && ok; ++i) ok = write_all(fd, column_bytes);
@@ -134,7 +135,7 @@ std::string check_output(const std::string& path, const usgs_model::Profile& fir
     std::string record = usgs_model::type_b(later);
     for (int column = 2; column <= kMax && failure.empty(); ++column) {
         std::string head = usgs_model::type_b({column, 120 + 10.0 * (column - 1), 240, 0, 0, {}});
-        record.replace(6, 6, head, 6, 6);     // columns 7-12: the column number
+        record.replace(6, 6, head, 6, 6);      // columns 7-12: the column number
         record.replace(24, 24, head, 24, 24);  // columns 25-48: x
         failure = expect(record, "profile " + std::to_string(column));
     }
@@ -243,7 +244,8 @@ TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 1);
     // What the grid takes on this build: the elevations and a pointer to each column.
-    std::size_t grid_bytes = std::size_t{kMax} * kMax * sizeof(std::int16_t) + std::size_t{kMax} * sizeof(std::int16_t*);
+    std::size_t grid_bytes =
+        std::size_t{kMax} * kMax * sizeof(std::int16_t) + std::size_t{kMax} * sizeof(std::int16_t*);
     EXPECT_EQ(r.err, "brunavel: cannot allocate memory for the elevation grid: 32767 columns of 32767 elevations (" +
                          std::to_string(grid_bytes) + " bytes); nothing was converted\n");
     // No output question: the closing dialogue follows the header echo.
@@ -313,19 +315,22 @@ TEST(Largest, NoMemoryForTheOutputBufferEndsTheRunInOrder) {
                                              testing_support::RunOptions().timeout(60).address_space(kLimit));
     };
     TempDir dir;
-    const int fits = least_where(1, kMax, [&](int columns) {
-                         testing_support::RunResult r = run_with(dir, columns);
-                         std::filesystem::remove(dir / "out.dem");
-                         return r.err.find(no_grid) != std::string::npos;
-                     }) - 1;  // the most columns whose grid alone fits
+    const int fits = least_where(1, kMax,
+                                 [&](int columns) {
+                                     testing_support::RunResult r = run_with(dir, columns);
+                                     std::filesystem::remove(dir / "out.dem");
+                                     return r.err.find(no_grid) != std::string::npos;
+                                 }) -
+                     1;  // the most columns whose grid alone fits
     constexpr int kTwoMiBOfColumns = (2 << 20) / (2 * kRows);
     ASSERT_GT(fits, kTwoMiBOfColumns) << "the grid never fitted";
     const int columns = fits - kTwoMiBOfColumns;
     testing_support::RunResult r = run_with(dir, columns);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_TRUE(r.err.ends_with("brunavel: cannot allocate memory for the output file's buffer (4194304 bytes); "
-                                "nothing was converted\n"))
+    EXPECT_TRUE(
+        r.err.ends_with("brunavel: cannot allocate memory for the output file's buffer (4194304 bytes); "
+                        "nothing was converted\n"))
         << r.err;
     EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() +
                          usgs_model::header_echo(columns, kRows, 120, 240, 1, 0) + transcript::output_question() +

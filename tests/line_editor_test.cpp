@@ -104,7 +104,8 @@ std::string answers_typed(const std::vector<Keys>& keys, int answers, const std:
     return answer;
 }
 
-std::string answer_typed(const std::vector<Keys>& keys, const std::function<void()>& prepare = [] {}) {
+std::string answer_typed(
+    const std::vector<Keys>& keys, const std::function<void()>& prepare = [] {}) {
     return answers_typed(keys, 1, prepare);
 }
 

@@ -251,7 +251,7 @@ TEST(Progress, NeverWiderThanTheTerminalNorAboveItsRow) {
             return 0;
         },
         status);
-    EXPECT_EQ(shown, row("1200 of 20000 (6%)")  // 18 of 29: the words do not fit
+    EXPECT_EQ(shown, row("1200 of 20000 (6%)")        // 18 of 29: the words do not fit
                          + row("1300 of 20000 (6%)")  // 18 of 19
                          + row("7%")                  // 9 columns: the percentage alone
                          + row(""));

@@ -31,7 +31,7 @@ microdem::Header decoding_header() {
     h.max_elevation = 812;
     h.min_elevation = -7;
     h.x_spacing = 30;
-    h.y_spacing = 200;  // 0xC8: a byte field is unsigned
+    h.y_spacing = 200;   // 0xC8: a byte field is unsigned
     h.basex = 123456;    // 0x40 0xE2 0x01
     h.basey = 16777215;  // 0xFF 0xFF 0xFF
     h.elevation_units = 1;
@@ -158,13 +158,17 @@ TEST(Reader, FileEndingInTheHeaderStopsTheRun) {
         Bytes bytes;
         const char* error;
     } cases[] = {
-        {{'*'}, "brunavel: 'in.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 1 byte; nothing "
-                "was converted\n"},
-        {{'x', '*'}, "brunavel: the input file 'in.dem' ends inside its header: it holds 2 of the 138 bytes of "
-                     "its text prefix and header body; nothing was converted\n"},
-        {{'x', '*', 1}, "brunavel: the input file 'in.dem' ends inside its header: it holds 3 of the 138 bytes of "
-                        "its text prefix and header body; nothing was converted\n"},
-        {header_but_one, "brunavel: the input file 'in.dem' ends inside its header: it holds 144 of the 145 bytes of its text "
+        {{'*'},
+         "brunavel: 'in.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 1 byte; nothing "
+         "was converted\n"},
+        {{'x', '*'},
+         "brunavel: the input file 'in.dem' ends inside its header: it holds 2 of the 138 bytes of "
+         "its text prefix and header body; nothing was converted\n"},
+        {{'x', '*', 1},
+         "brunavel: the input file 'in.dem' ends inside its header: it holds 3 of the 138 bytes of "
+         "its text prefix and header body; nothing was converted\n"},
+        {header_but_one,
+         "brunavel: the input file 'in.dem' ends inside its header: it holds 144 of the 145 bytes of its text "
          "prefix and header body; nothing was converted\n"},
     };
     for (const Case& c : cases) {

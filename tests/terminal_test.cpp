@@ -61,10 +61,10 @@ public:
         // a caught signal is not inherited.
         std::string inner = "trap : INT QUIT; cd " + shell_quoted(dir.path().string()) + " && env " + environment +
                             " " + testing_support::runner_command(BRUNAVEL_BINARY) + "; echo EXIT=$?; stty -a; echo " +
-                            left_mark +
-                            "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark +
+                            left_mark + "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark +
                             "; exec sleep 600";
-        tmux("new-session -d -s t -x " + std::to_string(columns) + " -y 200 " + shell_quoted("sh -c " + shell_quoted(inner)));
+        tmux("new-session -d -s t -x " + std::to_string(columns) + " -y 200 " +
+             shell_quoted("sh -c " + shell_quoted(inner)));
     }
     ~Pane() { tmux("kill-server"); }
 
@@ -171,7 +171,8 @@ void expect_terminal_restored(const std::string& screen) {
 class Terminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (apt-get install tmux): the terminal tests did not run";
+        if (!have_tmux())
+            GTEST_SKIP() << "tmux is not installed (apt-get install tmux): the terminal tests did not run";
         dir.write("in.dem", fixtures::three_by_two());
     }
     TempDir dir;
@@ -271,10 +272,10 @@ TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
         {{"F5"}, "Left"},
         {{"PageUp"}, "Home"},
         {{"F1"}, "End"},
-        {{"-H 1b 5b 5b 41"}, "-H c3 a9"},                 // F1 on the Linux console; e acute
-        {{"-H 1b 5b 31 3b 32 41"}, "-H f0 9f 98 80"},     // Shift-Up; a four-byte character
-        {{"-H 1b 5b 41"}, "-H e2 82 ac"},                 // Up as bytes; the euro sign
-        {{"-H e0 a4 85"}, "-H e0 b8 81"},                 // Devanagari a; Thai ko kai (lead byte 0xE0)
+        {{"-H 1b 5b 5b 41"}, "-H c3 a9"},              // F1 on the Linux console; e acute
+        {{"-H 1b 5b 31 3b 32 41"}, "-H f0 9f 98 80"},  // Shift-Up; a four-byte character
+        {{"-H 1b 5b 41"}, "-H e2 82 ac"},              // Up as bytes; the euro sign
+        {{"-H e0 a4 85"}, "-H e0 b8 81"},              // Devanagari a; Thai ko kai (lead byte 0xE0)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.banner_key.front() + " then " + c.closing_key);
@@ -440,7 +441,8 @@ TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
 std::vector<std::string> progress_rows(const std::string& screen) {
     std::vector<std::string> rows;
     for (const std::string& row : lines(screen)) {
-        if (row.find(" of 2000 (") != std::string::npos || row.find("writing") != std::string::npos) rows.push_back(row);
+        if (row.find(" of 2000 (") != std::string::npos || row.find("writing") != std::string::npos)
+            rows.push_back(row);
     }
     return rows;
 }

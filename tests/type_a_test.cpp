@@ -45,7 +45,8 @@ struct TypeA {
 TEST(TypeA, WholeRecordOfTheFixtureIsTheCheckedInOne) {
     TypeA a;
     a.write();
-    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs").substr(0, kRecordBytes), a.record));
+    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs").substr(0, kRecordBytes),
+                                           a.record));
     EXPECT_EQ(a.echo,
               "\n"
               "swx is:  120\nswy is:  240\n\n"

@@ -68,14 +68,15 @@ std::string field6(int v) {
 
 TEST(TypeB, WorkedExampleWithAVoidInTheMiddle) {
     Profile p({120, 32767, 95});
-    std::string expected = "     1     1     3     1"
-                           "   1.000000000000000e+02"
-                           "   2.000000000000000e+02"
-                           "   0.000000000000000e+00"
-                           "   9.500000000000000e+01"
-                           "   1.200000000000000e+02"
-                           "   120-32767    95" +
-                           blanks(143 * 6) + "  \r\n";
+    std::string expected =
+        "     1     1     3     1"
+        "   1.000000000000000e+02"
+        "   2.000000000000000e+02"
+        "   0.000000000000000e+00"
+        "   9.500000000000000e+01"
+        "   1.200000000000000e+02"
+        "   120-32767    95" +
+        blanks(143 * 6) + "  \r\n";
     EXPECT_TRUE(testing_support::SameBytes(expected, p.bytes));
     EXPECT_EQ(p.grid, (std::vector<std::int16_t>{120, -9999, 95}));
 }
@@ -104,19 +105,23 @@ TEST(TypeB, Voids) {
     struct Case {
         const char* what;
         std::vector<std::int16_t> values;
-        const char* header;  // columns 13-18 (m) and 49-144 (y, datum, minimum, maximum)
+        const char* header;               // columns 13-18 (m) and 49-144 (y, datum, minimum, maximum)
         std::vector<std::string> places;  // the first places, up to the first blank one
     } cases[] = {
-        {"at the start", {32767, -9999, 30001, 5, 6},
+        {"at the start",
+         {32767, -9999, 30001, 5, 6},
          "     2|   2.900000000000000e+02   0.000000000000000e+00   5.000000000000000e+00   6.000000000000000e+00",
          {"     5", "     6"}},  // y: 200 + 3 x 30
-        {"at the end", {5, 6, -9999, 31000},
+        {"at the end",
+         {5, 6, -9999, 31000},
          "     2|   2.000000000000000e+02   0.000000000000000e+00   5.000000000000000e+00   6.000000000000000e+00",
          {"     5", "     6"}},
-        {"in the middle", {5, 30001, -9999, 6, 30000},  // 30000 is written, but is no maximum
+        {"in the middle",
+         {5, 30001, -9999, 6, 30000},  // 30000 is written, but is no maximum
          "     5|   2.000000000000000e+02   0.000000000000000e+00   5.000000000000000e+00   6.000000000000000e+00",
          {"     5", "-32767", "-32767", "     6", " 30000"}},
-        {"only", {32767, -9999, 30001},  // the profile stays at the origin
+        {"only",
+         {32767, -9999, 30001},  // the profile stays at the origin
          "     0|   2.000000000000000e+02   0.000000000000000e+00   3.276700000000000e+04   0.000000000000000e+00",
          {}},
     };
@@ -143,7 +148,7 @@ TEST(TypeB, MinimumAndMaximumRules) {
         const char* max;
     } cases[] = {
         {{9000, 12000, 30000}, "   9.000000000000000e+03", "   0.000000000000000e+00"},  // 9000 and up: no maximum
-        {{-5, -32768, -1}, "  -3.276800000000000e+04", "   0.000000000000000e+00"},   // never below 0
+        {{-5, -32768, -1}, "  -3.276800000000000e+04", "   0.000000000000000e+00"},      // never below 0
         {{8999, 0, 17}, "   0.000000000000000e+00", "   8.999000000000000e+03"},
     };
     for (const Case& c : cases) {
@@ -205,7 +210,8 @@ usgs_model::Profile expected_profile(const std::vector<std::int16_t>& column) {
 }
 
 TEST_P(TypeBPath, EveryLengthAndKindOfValueGivesTheModelsBytes) {
-    const std::size_t lengths[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 145, 146, 147, 316, 317, 1000, 10000, 32767};
+    const std::size_t lengths[] = {0,  1,  2,  3,  7,   8,   9,   15,  16,  17,   31,    32,
+                                   33, 63, 64, 65, 145, 146, 147, 316, 317, 1000, 10000, 32767};
     std::uint32_t seed = 1;
     for (std::size_t count : lengths) {
         for (int variant = 0; variant < 3; ++variant, ++seed) {

@@ -34,7 +34,7 @@ void usage(std::FILE* to) {
         "133, ... (every 61st) have 3 in the middle of the column. The header's\n"
         "minimum and maximum are the grid's own, voids left out (0 and 0 when it\n"
         "holds none).\n"
-"\n"
+        "\n"
         "  --origin X,Y       easting and northing of the south-west elevation, in\n"
         "                     metres, 0 to 16777215 each. Default: the multiples of\n"
         "                     the spacings nearest to (500000, 4000000), so that the\n"
@@ -71,8 +71,8 @@ std::optional<long> integer(std::string_view text, long low, long high) {
 long integer_or_fail(std::string_view text, long low, long high, const char* what) {
     std::optional<long> v = integer(text, low, high);
     if (!v) {
-        fail(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-             std::to_string(high) + ", not '" + std::string(text) + "'");
+        fail(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+             ", not '" + std::string(text) + "'");
     }
     return *v;
 }
@@ -97,7 +97,9 @@ void set_range(microdem::Header& header, const microdem::ElevationRange& range) 
 }
 
 // The multiple of spacing nearest to value.
-long nearest_multiple(long value, long spacing) { return std::lround(static_cast<double>(value) / static_cast<double>(spacing)) * spacing; }
+long nearest_multiple(long value, long spacing) {
+    return std::lround(static_cast<double>(value) / static_cast<double>(spacing)) * spacing;
+}
 
 }  // namespace
 
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--offset") {
             terrain_options.elevation_offset = static_cast<int>(integer_or_fail(value(), -9000, 20000, "--offset"));
         } else if (arg == "--void-column") {
-            terrain_options.void_columns.push_back(static_cast<int>(integer_or_fail(value(), 0, 32766, "--void-column")));
+            terrain_options.void_columns.push_back(static_cast<int>(integer_or_fail(value(), 0, 32766,
+                                                                                    "--void-column")));
         } else if (arg.substr(0, 2) == "--") {
             fail("unknown option " + std::string(arg));
         } else {

@@ -81,7 +81,8 @@ std::int16_t Terrain::value(int column, double east_west, int row) const {
     }
     double hills = 400.0 * east_west * north_south_[static_cast<std::size_t>(row)];
     double ramp = slope_[static_cast<std::size_t>(row)] * 0.25 + 0.5 * (column % 1000);
-    int texture = static_cast<int>((static_cast<unsigned>(column) * 2654435761u ^ static_cast<unsigned>(row) * 40503u) % 7u);
+    int texture =
+        static_cast<int>((static_cast<unsigned>(column) * 2654435761u ^ static_cast<unsigned>(row) * 40503u) % 7u);
     return static_cast<std::int16_t>(1200 + static_cast<int>(hills + ramp) + texture + options_.elevation_offset);
 }
 

@@ -32,9 +32,9 @@ constexpr std::string_view kEndedMeaning = "ended by Ctrl-C (128 and the number 
 constexpr std::string_view kMoreText = "The manual page tells more: man brunavel\n";
 #endif
 
-constexpr std::string_view kSynopsis =
-    "Usage: " BRUNAVEL_PROGRAM " [INPUT-FILE]\n"
-    "       " BRUNAVEL_PROGRAM " --help | -h | --version\n";
+constexpr std::string_view kSynopsis = "Usage: " BRUNAVEL_PROGRAM
+                                       " [INPUT-FILE]\n"
+                                       "       " BRUNAVEL_PROGRAM " --help | -h | --version\n";
 
 constexpr std::string_view kDescription =
     "\n"

@@ -14,8 +14,8 @@
 struct CommandLine {
     bool runs_dialogue = true;
     std::optional<std::string> input_name;  // the first answer to the input question
-    std::string standard_output;  // the usage, or the version line
-    std::string standard_error;   // the note on arguments that are not used
+    std::string standard_output;            // the usage, or the version line
+    std::string standard_error;             // the note on arguments that are not used
 };
 
 // arguments: what follows the program's name.

@@ -38,8 +38,8 @@ private:
     Console& console_;
     std::int64_t profiles_;
     Now now_;
-    bool watching_;        // a terminal gets the line, until it is finished
-    bool shown_ = false;   // the line is on the screen
+    bool watching_;       // a terminal gets the line, until it is finished
+    bool shown_ = false;  // the line is on the screen
     Clock::time_point start_;
     Clock::time_point next_draw_;
 };

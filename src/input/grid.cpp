@@ -76,8 +76,9 @@ void brunavel::setup_array(std::int16_t columns, std::int16_t ints_per_column) {
 
     if (raw_array != nullptr) de_allocate(raw_array, columns);
     raw_array = nullptr;
-    std::size_t bytes = entries * count_or_zero(ints_per_column) * sizeof(std::int16_t) + entries * sizeof(std::int16_t*);
-    StopRun(("brunavel: cannot allocate memory for the elevation grid: " + std::to_string(columns) +
-             " columns of " + std::to_string(ints_per_column) + " elevations (" + std::to_string(bytes) +
+    std::size_t bytes =
+        entries * count_or_zero(ints_per_column) * sizeof(std::int16_t) + entries * sizeof(std::int16_t*);
+    StopRun(("brunavel: cannot allocate memory for the elevation grid: " + std::to_string(columns) + " columns of " +
+             std::to_string(ints_per_column) + " elevations (" + std::to_string(bytes) +
              " bytes); nothing was converted\n"));
 }

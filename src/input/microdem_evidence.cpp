@@ -38,7 +38,7 @@ constexpr Signature kSignatures[] = {
     {"GIF89a", "a GIF image"},
     {"PK\x03\x04", "a zip archive"},
     {"\x1F\x8B", "a gzip archive"},
-    {std::string_view("\xFD" "7zXZ\0", 6), "an xz archive"},
+    {std::string_view("\xFD\x37zXZ\0", 6), "an xz archive"},
     {"7z\xBC\xAF\x27\x1C", "a 7z archive"},
     {"%PDF-", "a PDF document"},
     {"\x89HDF\r\n\x1A\n", "an HDF5 file"},
@@ -115,8 +115,8 @@ std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefi
 // cut short still converts, with voids: only a claim of more than twice what
 // the file could hold is taken for bytes that are no MicroDem header.
 std::string grid_refusal(std::int16_t columns, std::int16_t rows, std::optional<std::uint64_t> bytes_after_header) {
-    std::string grid = "its header gives a grid of " + std::to_string(columns) + " columns of " +
-                       std::to_string(rows) + " elevations";
+    std::string grid =
+        "its header gives a grid of " + std::to_string(columns) + " columns of " + std::to_string(rows) + " elevations";
     if (columns < 1 || rows < 1) return grid + " and no signature byte";
     auto cells = static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(rows);
     if (bytes_after_header && cells > *bytes_after_header) {

@@ -19,9 +19,9 @@ constexpr std::uint8_t kSignature = 13;  // the first byte of the header body, a
 // What skipping the text prefix showed: one byte of any value, the bytes up
 // to and including the first '*' after it, three more bytes.
 struct TextPrefix {
-    bool ended = false;                 // a '*' was found before the end of the file
-    bool holds_control = false;         // a byte of its text is no text (see is_text)
-    std::uint64_t control_offset = 0;   // where the first such byte stands
+    bool ended = false;                // a '*' was found before the end of the file
+    bool holds_control = false;        // a byte of its text is no text (see is_text)
+    std::uint64_t control_offset = 0;  // where the first such byte stands
     std::uint8_t control_byte = 0;
 };
 

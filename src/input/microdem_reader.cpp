@@ -47,12 +47,12 @@ void brunavel::ReadMicrodemHeader() {
     show("number_columns is:  " + std::to_string(number_columns));
     number_rows = GetInteger(infile1);  // 3-4
     show("number_rows is:  " + std::to_string(number_rows));
-    strip(infile1, 3);                        // 5-7
-    max_elevation = GetInteger(infile1);      // 8-9
-    min_elevation = GetInteger(infile1);      // 10-11
-    x_spacing = ReadOneByte(infile1);         // 12
-    y_spacing = ReadOneByte(infile1);         // 13
-    strip(infile1, 20);                       // 14-33
+    strip(infile1, 3);                    // 5-7
+    max_elevation = GetInteger(infile1);  // 8-9
+    min_elevation = GetInteger(infile1);  // 10-11
+    x_spacing = ReadOneByte(infile1);     // 12
+    y_spacing = ReadOneByte(infile1);     // 13
+    strip(infile1, 20);                   // 14-33
 
     // 24-bit fields: the member named highbyte takes the first, least significant, byte.
     highbyte = ReadOneByte(infile1);  // 34-36
@@ -71,7 +71,7 @@ void brunavel::ReadMicrodemHeader() {
     basex_float = static_cast<float>(basex_ut);
     basey_float = static_cast<float>(basey_ut);
 
-    strip(infile1, 1);                           // 41
+    strip(infile1, 1);                            // 41
     elevation_units_type = ReadOneByte(infile1);  // 42
     show("elevation_units_type is:  " + std::to_string(elevation_units_type));
     for (const UnitDivider& unit : kDividers) {
@@ -85,7 +85,7 @@ void brunavel::ReadMicrodemHeader() {
     spacing_units = ReadOneByte(infile1);  // 93
     show("spacing_units is:  " + std::to_string(spacing_units));
     for (char& c : datum) c = static_cast<char>(ReadOneByte(infile1));  // 94-98
-    strip(infile1, 34);                                                  // 99-132
+    strip(infile1, 34);                                                 // 99-132
 
     std::string refused = InputRefusal(signature_found);
     if (!refused.empty()) {

@@ -42,12 +42,8 @@ char* format_real(char* dst, double value, std::size_t width, int precision);
 // The characters of each kind, for tests.
 std::string integer_field(std::int32_t value);
 std::string real_field(double value, std::size_t width, int precision);
-inline std::string wide_real_field(double value) {
-    return real_field(value, kWideRealWidth, kWideRealPrecision);
-}
-inline std::string narrow_real_field(double value) {
-    return real_field(value, kNarrowRealWidth, kNarrowRealPrecision);
-}
+inline std::string wide_real_field(double value) { return real_field(value, kWideRealWidth, kWideRealPrecision); }
+inline std::string narrow_real_field(double value) { return real_field(value, kNarrowRealWidth, kNarrowRealPrecision); }
 
 // Blank runs, for writers that format straight into the output buffer.
 inline char* fill_blanks(char* dst, std::size_t count) {

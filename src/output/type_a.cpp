@@ -43,10 +43,8 @@ float far_corner(std::int16_t spacing, std::int16_t count, float origin) {
 
 void brunavel::WriteTypeAHeader(OutputFile& headerFile) {
     DEM_Header Header;
-    set_text(Header.description,
-             "MicroDem to USGS DEM Conversion by brunavel                                     ");
-    set_text(Header.blanks1,
-             "                                                                     1     1    ");
+    set_text(Header.description, "MicroDem to USGS DEM Conversion by brunavel                                     ");
+    set_text(Header.blanks1, "                                                                     1     1    ");
     set_text(Header.L0000A0, " 1");
     set_text(Header.L000210, "     2     2    ");
 
@@ -97,15 +95,15 @@ void brunavel::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float orig
     console.write("min_elevation is:  " + std::to_string(min_quotient) + "\n");
     console.write("max_elevation is:  " + std::to_string(max_quotient) + "\n\n");
 
-    usgs::put_wide_real(outfile1, 0.0);                               // 787-810 rotation angle
-    usgs::put_integer(outfile1, 0);                                   // 811-816 accuracy code
-    usgs::put_narrow_real(outfile1, static_cast<float>(x_spacing));  // 817-828 resolution in x
-    usgs::put_narrow_real(outfile1, static_cast<float>(y_spacing));  // 829-840 resolution in y
-    usgs::put_narrow_real(outfile1, 1.0);                            // 841-852 resolution in z
-    usgs::put_integer(outfile1, 1);                                   // 853-858 rows of profiles
-    usgs::put_integer(outfile1, ncols);                               // 859-864 columns of profiles
-    usgs::put_blanks(outfile1, kBlanksBeforeDatum);                   // 865-880
+    usgs::put_wide_real(outfile1, 0.0);                                                  // 787-810 rotation angle
+    usgs::put_integer(outfile1, 0);                                                      // 811-816 accuracy code
+    usgs::put_narrow_real(outfile1, static_cast<float>(x_spacing));                      // 817-828 resolution in x
+    usgs::put_narrow_real(outfile1, static_cast<float>(y_spacing));                      // 829-840 resolution in y
+    usgs::put_narrow_real(outfile1, 1.0);                                                // 841-852 resolution in z
+    usgs::put_integer(outfile1, 1);                                                      // 853-858 rows of profiles
+    usgs::put_integer(outfile1, ncols);                                                  // 859-864 columns of profiles
+    usgs::put_blanks(outfile1, kBlanksBeforeDatum);                                      // 865-880
     usgs::put_text(outfile1, datum_bytes[4] == kNad27Mark ? kDatumNad27 : kDatumNad83);  // 881-896
-    usgs::put_blanks(outfile1, usgs::kRecordColumns - kDatumEnd);     // 897-1022
-    usgs::put_record_end(outfile1);                                   // 1023-1024
+    usgs::put_blanks(outfile1, usgs::kRecordColumns - kDatumEnd);                        // 897-1022
+    usgs::put_record_end(outfile1);                                                      // 1023-1024
 }

@@ -39,7 +39,7 @@ constexpr int kMaximumBound = 9000;
 constexpr std::size_t kFirstBlockValues = 146;  // columns 145-1020 of the first block
 constexpr std::size_t kLaterBlockValues = 170;  // columns 1-1020 of every later block
 constexpr std::size_t kBlockFiller = 2;         // columns 1021-1022; the record end follows
-constexpr std::size_t kHeaderColumns = 144;   // the nine fields of columns 1-144
+constexpr std::size_t kHeaderColumns = 144;     // the nine fields of columns 1-144
 static_assert(kHeaderColumns + kFirstBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kRecordColumns);
 static_assert(kLaterBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kRecordColumns);
 
@@ -163,9 +163,9 @@ void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevat
     // Each void left out at the start moves the first elevation north by one
     // spacing. The sum of the origin and whole spacings is exact in double
     // precision and rounded once.
-    float first_y = written == 0 ? profile_y
-                                 : static_cast<float>(static_cast<double>(profile_y) +
-                                                      static_cast<double>(first) * y_spacing);
+    float first_y = written == 0
+                        ? profile_y
+                        : static_cast<float>(static_cast<double>(profile_y) + static_cast<double>(first) * y_spacing);
 
     usgs::put_integer(outfile1, 1);                                   // 1-6 row of the profile
     usgs::put_integer(outfile1, profile_number);                      // 7-12 column of the profile

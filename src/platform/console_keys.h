@@ -61,7 +61,7 @@ std::string whole_key(unsigned char first, NextByte next_byte) {
 // recall answers), Home, End and Delete, in both the CSI and the SS3 forms
 // that terminals send.
 constexpr std::array<std::string_view, 15> kEditorSequences = {
-    "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[H", "\x1b[F", "\x1b[1~", "\x1b[4~",
+    "\x1b[A",  "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[H", "\x1b[F", "\x1b[1~", "\x1b[4~",
     "\x1b[3~", "\x1bOA", "\x1bOB", "\x1bOC", "\x1bOD", "\x1bOH", "\x1bOF",
 };
 

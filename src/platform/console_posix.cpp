@@ -89,4 +89,3 @@ void Console::wait_terminal_key() {
     tcsetattr(in_, TCSANOW, &saved_terminal);
     interrupt::terminal_restored();
 }
-

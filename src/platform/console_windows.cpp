@@ -29,14 +29,21 @@ bool usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 // Keys that, pressed alone, do not count as the key a wait is for.
 bool is_modifier(WORD key) {
     switch (key) {
-        case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
-        case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
-        case VK_MENU: case VK_LMENU: case VK_RMENU:
-        case VK_LWIN: case VK_RWIN:
-        case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
-            return true;
-        default:
-            return false;
+        case VK_SHIFT:
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+        case VK_CONTROL:
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+        case VK_MENU:
+        case VK_LMENU:
+        case VK_RMENU:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_CAPITAL:
+        case VK_NUMLOCK:
+        case VK_SCROLL: return true;
+        default: return false;
     }
 }
 
@@ -121,8 +128,8 @@ void show_in_place(HANDLE out, std::size_t before_cursor, std::size_t shown, con
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(out, &info) || info.dwSize.X <= 0) return;
     long width = info.dwSize.X;
-    long cell = static_cast<long>(info.dwCursorPosition.Y) * width + info.dwCursorPosition.X -
-                static_cast<long>(before_cursor);
+    long cell =
+        static_cast<long>(info.dwCursorPosition.Y) * width + info.dwCursorPosition.X - static_cast<long>(before_cursor);
     if (cell < 0) cell = 0;
     COORD start = {static_cast<SHORT>(cell % width), static_cast<SHORT>(cell / width)};
     SetConsoleCursorPosition(out, start);
@@ -233,7 +240,9 @@ void Console::rewrite_row_native(int stream, std::string_view text) {
     FillConsoleOutputCharacterW(out, L' ', cells, info.dwCursorPosition, &written);
 }
 
-void Console::write_native(int stream, std::string_view text) { windows_system::write_standard(standard_id(stream), text); }
+void Console::write_native(int stream, std::string_view text) {
+    windows_system::write_standard(standard_id(stream), text);
+}
 
 std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) {
     HANDLE in = std_handle(stream);

@@ -40,7 +40,7 @@ void* map_huge_aligned(std::size_t bytes) {
 namespace grid_block {
 
 void* obtain(std::size_t bytes) {
-    if (bytes == 0) bytes = 1;  // a block without elements is still a block
+    if (bytes == 0) bytes = 1;                                   // a block without elements is still a block
     if (kHugePage == 0 || bytes < kHugePage) return map(bytes);  // a handful of pages
     // Where the address space cannot take the margin, a plain mapping.
     void* block = map_huge_aligned(bytes);

@@ -35,10 +35,8 @@ BOOL WINAPI undo_and_end(DWORD event) {
         case CTRL_BREAK_EVENT:
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            break;
-        default:
-            return FALSE;
+        case CTRL_SHUTDOWN_EVENT: break;
+        default: return FALSE;
     }
     AcquireSRWLockExclusive(&undo.lock);  // not released: the process ends with it held
     if (undo.terminal_armed) SetConsoleMode(undo.terminal, undo.terminal_mode);

@@ -79,8 +79,9 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
     // leads to would not be what the descriptor writes to.
     bool system_name = name.starts_with("/dev/") || name.starts_with("/proc/");
     if ((exists && !S_ISREG(st.st_mode)) || system_name) {
-        int fd = posix_system::retry_interrupted(
-            [&] { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode); });
+        int fd = posix_system::retry_interrupted([&] {
+            return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode);
+        });
         if (fd < 0 || fstat(fd, &st) != 0) {
             open_error_ = std::strerror(errno);
             if (fd >= 0) ::close(fd);

@@ -10,7 +10,7 @@
 constexpr std::size_t kPageAlignment = 4096;
 
 struct PageBufferDelete {
-    void operator()(void* p) const { ::operator delete(p, std::align_val_t{kPageAlignment}); }
+    void operator()(void* p) const { ::operator delete (p, std::align_val_t{kPageAlignment}); }
 };
 
 template <typename T>
@@ -20,6 +20,6 @@ using PageBuffer = std::unique_ptr<T[], PageBufferDelete>;
 // memory for it, which the caller reports.
 template <typename T>
 PageBuffer<T> make_page_buffer(std::size_t count) {
-    return PageBuffer<T>(
-        static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{kPageAlignment}, std::nothrow)));
+    return PageBuffer<T>(static_cast<T*>(::operator new (count * sizeof(T), std::align_val_t{kPageAlignment},
+                                                         std::nothrow)));
 }

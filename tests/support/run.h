@@ -32,10 +32,10 @@ struct RunOptions {
     int timeout_seconds = 30;
     std::optional<unsigned long> address_space_bytes;  // RLIMIT_AS of the run
     std::optional<unsigned long> file_size_bytes;      // RLIMIT_FSIZE: writes beyond it fail with EFBIG
-    bool errors_into_output = false;  // standard error joined to standard output, as on a terminal
-    bool sighup_ignored = false;      // started as nohup starts a program
-    bool input_held_open = false;     // standard input a pipe that stays open after the script
-    std::vector<std::string> arguments;  // after the program's name
+    bool errors_into_output = false;                   // standard error joined to standard output, as on a terminal
+    bool sighup_ignored = false;                       // started as nohup starts a program
+    bool input_held_open = false;                      // standard input a pipe that stays open after the script
+    std::vector<std::string> arguments;                // after the program's name
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run, besides the test's own
 
     RunOptions& args(std::vector<std::string> given) {

@@ -67,8 +67,8 @@ inline std::string stopped_after_reading(const std::string& reader_echo) {
 
 // The warning for an in.dem that ends `bytes` bytes early, lacking `elevations` elevations.
 inline std::string ends_early(unsigned long long bytes, unsigned long long elevations) {
-    return "brunavel: warning: the input file 'in.dem' ends " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
-           " early; " +
+    return "brunavel: warning: the input file 'in.dem' ends " + std::to_string(bytes) +
+           (bytes == 1 ? " byte" : " bytes") + " early; " +
            (elevations == 1 ? std::string("1 elevation is missing and written as a void")
                             : std::to_string(elevations) + " elevations are missing and written as voids") +
            "\n";

@@ -36,8 +36,8 @@ std::string first_difference(const std::string& expected, const std::string& act
     std::size_t from = at >= 12 ? at - 12 : 0;
     return "first difference at byte " + std::to_string(at) + ": record " + std::to_string(at / kRecordBytes + 1) +
            ", column " + std::to_string(at % kRecordBytes + 1) + "\n  expected ..." + visible(expected, from, 40) +
-           "\n  actual   ..." + visible(actual, from, 40) + "\n  sizes: expected " +
-           std::to_string(expected.size()) + ", actual " + std::to_string(actual.size());
+           "\n  actual   ..." + visible(actual, from, 40) + "\n  sizes: expected " + std::to_string(expected.size()) +
+           ", actual " + std::to_string(actual.size());
 }
 
 ::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual) {

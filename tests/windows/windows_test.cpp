@@ -33,8 +33,8 @@ using testing_support::TempDir;
 // (0xC000013A), of which a POSIX parent sees the low byte.
 constexpr int kCtrlCStatus = 0xC000013A & 0xFF;
 
-#define SKIP_UNLESS_WINDOWS_BUILD()                                                                     \
-    if (!testing_support::runs_windows_build()) {                                                      \
+#define SKIP_UNLESS_WINDOWS_BUILD()                                                                        \
+    if (!testing_support::runs_windows_build()) {                                                          \
         GTEST_SKIP() << "for the Windows build under Wine (ctest -L windows sets BRUNAVEL_TEST_PLATFORM)"; \
     }
 
@@ -45,7 +45,8 @@ TEST(WindowsBuild, CtrlCWhileWritingRemovesTheOutput) {
     TempDir dir;
     testing_support::write_large_grid(dir);
     RunResult r;
-    ASSERT_TRUE(testing_support::stopped_while_writing(dir, {}, [](int pid) { kill(pid, SIGINT); }, r))
+    ASSERT_TRUE(testing_support::stopped_while_writing(
+        dir, {}, [](int pid) { kill(pid, SIGINT); }, r))
         << "the conversion always ended before it could be stopped";
     EXPECT_EQ(r.exit_status, kCtrlCStatus);
     EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
@@ -74,7 +75,8 @@ TEST(WindowsBuild, OutputThatCannotBeWrittenInFullIsRemoved) {
     SKIP_UNLESS_WINDOWS_BUILD();
     TempDir dir;
     dir.write("in.dem", fixtures::three_by_two());
-    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().file_size(2000));
+    RunResult r =
+        testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().file_size(2000));
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err,
               "brunavel: error writing 'out.dem': Input/output error\n"
@@ -121,14 +123,16 @@ public:
     // Ctrl-Z, which the terminal cannot send into a Wine console.
     bool ctrl_z() {
         std::string typist = quoted(std::getenv("BRUNAVEL_TEST_TYPIST"));
-        return std::system((quoted(std::getenv("BRUNAVEL_TEST_RUNNER")) + " " + typist + " brunavel.exe 1a").c_str()) == 0;
+        return std::system((quoted(std::getenv("BRUNAVEL_TEST_RUNNER")) + " " + typist + " brunavel.exe 1a").c_str()) ==
+               0;
     }
     void type(const std::string& text) { tmux("send-keys -t t -l " + quoted(text)); }
     std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
 
     // The screen once it shows text, or after 30 seconds (Wine starts slowly).
     std::string wait_for(const std::string& text) {
-        return wait_until(&WineConsole::screen, [&](const std::string& s) { return s.find(text) != std::string::npos; });
+        return wait_until(&WineConsole::screen,
+                          [&](const std::string& s) { return s.find(text) != std::string::npos; });
     }
 
     // The last line of the screen that holds anything.
@@ -171,9 +175,9 @@ private:
     std::string socket_;
 };
 
-#define SKIP_UNLESS_WINE_CONSOLE()                                                     \
-    SKIP_UNLESS_WINDOWS_BUILD();                                                       \
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {                         \
+#define SKIP_UNLESS_WINE_CONSOLE()                                                       \
+    SKIP_UNLESS_WINDOWS_BUILD();                                                         \
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {                           \
         GTEST_SKIP() << "tmux is missing (apt-get install tmux): no console to type in"; \
     }
 
