@@ -41,8 +41,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "brunavel converts one elevation grid from the native binary DEM file of
 the MicroDem GIS program into a USGS native DEM file, which GDAL and other
 GIS programs read: a Type A header, one Type B profile for each grid column
-and a Type C accuracy record, in 1024-byte records. It asks for the two file
-names on the console, or reads them from a pipe.")
+and a Type C accuracy record. It asks for the two file names on the
+console, or reads them from a pipe; the manual page gives the output's
+conventions.")
 set(CPACK_PACKAGE_CONTACT ${BRUNAVEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${BRUNAVEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

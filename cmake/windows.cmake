@@ -8,6 +8,7 @@ option(BRUNAVEL_WINDOWS "Cross-build brunavel.exe with MinGW-w64 where it is ins
 set(BRUNAVEL_WINDOWS_EXE "")
 set(BRUNAVEL_WINDOWS_MISSING "")
 if(WIN32 OR CMAKE_CROSSCOMPILING)
+  set(BRUNAVEL_WINDOWS_MISSING "a cross build makes no Windows build beside it")
   return()
 endif()
 if(NOT BRUNAVEL_WINDOWS)
