@@ -211,7 +211,7 @@ TEST(CommandLine, TextIntoAFullDeviceFails) {
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
         TempDir dir;
-        std::string command = std::string("'").append(binary).append("' ").append(option);
+        std::string command = testing_support::runner_command(binary).append(" ").append(option);
         command.append(" >/dev/full 2>'").append((dir / "err").string()).append("'");
         int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << status;

@@ -416,7 +416,7 @@ TEST(EndToEnd, ReadErrorInTheGridGivesVoids) {
     ASSERT_EQ(testing_support::run_brunavel(dir, "cut.dem\ncut.usgs\n").exit_status, 1);
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
                                                 testing_support::RunOptions()
-                                                    .set("LD_PRELOAD", FAILING_READ_LIBRARY)
+                                                    .preload(FAILING_READ_LIBRARY)
                                                     .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(held))
                                                     .set("ASAN_OPTIONS", "verify_asan_link_order=0"));
     EXPECT_EQ(r.exit_status, 1);
@@ -490,11 +490,12 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
     }
     write_wide_grid(dir);
     dir.write("stdin", std::string("in.dem\nsmall/out.dem\n"));
-    std::string command = "cd '" + dir.path().string() +
-                          "' && unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs small && " +
-                          "printf earlier > small/out.dem && " + BRUNAVEL_BINARY +
-                          " < stdin > out.txt 2> err.txt; echo $? > status.txt; cat small/out.dem > after.txt; " +
-                          "ls -A small > list.txt'";
+    std::string inside = "mount -t tmpfs -o size=64k tmpfs small && printf earlier > small/out.dem && " +
+                         testing_support::runner_command(BRUNAVEL_BINARY) +
+                         " < stdin > out.txt 2> err.txt; echo $? > status.txt; cat small/out.dem > after.txt; "
+                         "ls -A small > list.txt";
+    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && unshare -rm sh -c " +
+                          testing_support::shell_quoted(inside);
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(dir.read("status.txt"), "1\n");
     EXPECT_EQ(dir.read("err.txt"),
@@ -533,7 +534,8 @@ TEST(EndToEnd, ClosedStandardOutputLosesNoConversion) {
     dir.write("in.dem", three_by_two());
     dir.write("stdin", std::string("in.dem\nout.dem\n"));
     // true has ended long before the converter starts writing.
-    std::string command = "cd '" + dir.path().string() + "' && { sleep 1; " + BRUNAVEL_BINARY +
+    std::string command = "cd '" + dir.path().string() + "' && { sleep 1; " +
+                          testing_support::runner_command(BRUNAVEL_BINARY) +
                           " < stdin 2> err.txt; echo $? > status.txt; } | true";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(dir.read("status.txt"), "0\n");

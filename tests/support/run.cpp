@@ -109,6 +109,11 @@ std::vector<std::string> runner_words(const std::string& program) {
 
 std::string runner_command(const std::string& program) { return command_of(runner_words(program)); }
 
+RunOptions& RunOptions::preload(const std::string& library) {
+    bool emulated = !blank_separated(BRUNAVEL_EMULATOR).empty();
+    return emulated ? set("QEMU_SET_ENV", "LD_PRELOAD=" + library) : set("LD_PRELOAD", library);
+}
+
 std::string tool_command(const std::string& program) { return command_of(words_under(BRUNAVEL_EMULATOR, program)); }
 
 bool runs_windows_build() {

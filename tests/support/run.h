@@ -46,6 +46,9 @@ struct RunOptions {
         environment.emplace_back(std::move(name), std::move(value));
         return *this;
     }
+    // The converter with library preloaded; under the build's emulator
+    // (qemu-user) it is the emulated program's, not the emulator's own.
+    RunOptions& preload(const std::string& library);
     RunOptions& timeout(int seconds) {
         timeout_seconds = seconds;
         return *this;
