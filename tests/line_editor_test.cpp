@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +33,18 @@ struct Keys {
     std::string bytes;
     int pause_ms = 0;
 };
+
+// Waits until the program on the other side of the pseudo-terminal master
+// reads keys one by one (line mode off, as the editor sets it), so that no
+// key is typed while the terminal's own line editing would still take it.
+void wait_for_character_mode(int master) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    struct termios mode {};
+    while (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) != 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 // Reads what fd has until it ends or nothing comes for a while.
 std::string drain(int fd, int wait_ms) {
@@ -78,8 +91,8 @@ std::string answers_typed(const std::vector<Keys>& keys, int answers, const std:
         _exit(0);
     }
     close(result[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the editor set up and reading
     for (const Keys& k : keys) {
+        wait_for_character_mode(master);
         std::this_thread::sleep_for(std::chrono::milliseconds(k.pause_ms));
         EXPECT_EQ(write(master, k.bytes.data(), k.bytes.size()), static_cast<ssize_t>(k.bytes.size()));
         drain(master, 0);  // the echo, so that the terminal never fills
