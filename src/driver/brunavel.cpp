@@ -37,11 +37,7 @@ brunavel::~brunavel() {
 void brunavel::FinishOutput() {
     if (!outfile1.is_open() || outfile1.close()) return;
     std::string message = "brunavel: error writing '" + outfileBuffer + "': " + outfile1.write_error() + "\n";
-    if (outfile1.remove_incomplete()) {
-        message += outfile1.replaces_existing()
-                       ? "brunavel: removed the incomplete output; '" + outfileBuffer + "' is left as it was\n"
-                       : "brunavel: removed the incomplete output file '" + outfileBuffer + "'\n";
-    }
+    if (outfile1.remove_incomplete()) message += "brunavel: " + outfile1.removal_note() + "\n";
     Warn(message);
 }
 

@@ -59,10 +59,12 @@ void OutputFile::open_memory() {
 
 void OutputFile::remove_if_interrupted() {
     if (native_ == kNoFile || !staged_) return;
-    std::string message =
-        replaces_existing_ ? "brunavel: interrupted; removed the incomplete output; '" + name_ + "' is left as it was\n"
-                           : "brunavel: interrupted; removed the incomplete output file '" + name_ + "'\n";
-    interrupt::remove_on_end(staged_path_, identity_, message, native_);
+    interrupt::remove_on_end(staged_path_, identity_, "brunavel: interrupted; " + removal_note() + "\n", native_);
+}
+
+std::string OutputFile::removal_note() const {
+    return replaces_existing_ ? "removed the incomplete output; '" + name_ + "' is left as it was"
+                              : "removed the incomplete output file '" + name_ + "'";
 }
 
 bool OutputFile::close() {

@@ -64,6 +64,9 @@ public:
     // After a failed close: removes the file written under its own name, if
     // it is still where it was. True when it was removed.
     bool remove_incomplete();
+    // What the user is told once the file written is removed: that it was
+    // removed, and that a file it was to replace is left as it was.
+    std::string removal_note() const;
 
     // Closes without putting anything in the name's place, and removes what
     // was written.
