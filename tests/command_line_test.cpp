@@ -66,7 +66,8 @@ const std::string& usage() { return testing_support::runs_windows_build() ? kWin
 
 const std::string kVersion = std::string("brunavel ") + BRUNAVEL_VERSION + "\n";
 
-const std::string kNotUsed = "brunavel: brunavel takes no arguments and asks for its file names; see brunavel --help\n";
+const std::string kNotUsed =
+    "brunavel: brunavel takes one argument, the MicroDem file's name; the dialogue asks for both names\n";
 
 RunResult run_with(const TempDir& dir, const std::vector<std::string>& arguments, const std::string& script) {
     return testing_support::run_brunavel(dir, script, RunOptions().args(arguments).timeout(20));
@@ -179,6 +180,40 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         ASSERT_EQ(dir.exists("out.dem"), plain.exists("out.dem"));
         if (plain.exists("out.dem")) {
             EXPECT_EQ(dir.read("out.dem"), plain.read("out.dem"));
+        }
+    }
+}
+
+// /? alone is Windows' way of asking for the usage; with another argument
+// it is one of two arguments. Elsewhere it is a name like any other: the
+// input question's answer, which does not open.
+TEST(CommandLine, SlashQuestionMarkAloneIsHelpOnWindows) {
+    const bool windows = testing_support::runs_windows_build();
+    struct Case {
+        std::vector<std::string> arguments;
+        int exit_status;
+        std::string out_start;  // what standard output begins with
+        std::string err;
+    } cases[] = {
+        {{"/?"},
+         0,
+         windows ? usage() : transcript::banner(),
+         windows ? "" : transcript::why_not_open("/?", "No such file or directory")},
+        {{"/?", "in.dem"}, 0, transcript::banner(), kNotUsed},
+        {{"in.dem", "/?"}, 0, transcript::banner(), kNotUsed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        RunResult r = run_with(dir, c.arguments, "in.dem\nout.dem\n");
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, c.exit_status);
+        EXPECT_TRUE(r.out.starts_with(c.out_start)) << r.out.substr(0, 300);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(dir.exists("out.dem"), c.out_start != usage());
+        if (c.out_start == usage()) {
+            EXPECT_EQ(r.out, usage());
         }
     }
 }

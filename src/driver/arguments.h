@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-// What the command line asks of brunavel. --help (-h) and --version print
-// their text and end the program. One argument that is not an option
+// What the command line asks of brunavel. --help (-h; on Windows also /?
+// alone) and --version print their text and end the program. One argument that is not an option
 // names the input file, as a file dropped on the program's icon does: it
 // is the answer to the input question. Any other command line (more than
 // one argument, an option that does not exist) is not used: a note on
