@@ -81,6 +81,17 @@ std::string never_overwritten(const std::string& name) {
     return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
 }
 
+// An answer file as Windows PowerShell 5.1 and Notepad's "Unicode" save
+// it: UTF-16LE, after its byte order mark.
+std::string utf16le_file(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
 struct DialogueCase {
     const char* what;
     std::string input_name;  // the fixture is written under this name
@@ -106,6 +117,11 @@ const std::vector<DialogueCase>& dialogue_cases() {
          "Windows drops blanks at the end of a file name: 'in.dem  ' names in.dem"},
         {"names outside ASCII, in UTF-8", "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98.dem",
          "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98.dem\nsortie-\xC3\xA9t\xC3\xA9.dem\n", {}, {}, "",
+         "sortie-\xC3\xA9t\xC3\xA9.dem"},
+        {"an answer file in UTF-8 with a byte order mark", "in.dem", "\xEF\xBB\xBFin.dem\r\nout.dem\r\n", {}, {}, ""},
+        {"an answer file in UTF-16LE with its byte order mark: key waits and names beyond ASCII",
+         "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98\xF0\x9F\x97\xBA.dem",
+         utf16le_file(u"\r\nh\u00F6he-\u6A19\u9AD8\U0001F5FA.dem\r\nsortie-\u00E9t\u00E9.dem\r\n\r\n"), {}, {}, "",
          "sortie-\xC3\xA9t\xC3\xA9.dem"},
         {"a 200-character name is used whole", kLongName, kLongName + "\nout.dem\n", {}, {}, ""},
         {"a long output path is used whole", "in.dem", "in.dem\n" + kDeepOutput + "\n", {}, {}, "", kDeepOutput},
