@@ -28,9 +28,18 @@ inline HANDLE handle(std::intptr_t native) { return reinterpret_cast<HANDLE>(nat
 constexpr DWORD kMaxTransfer = DWORD{1} << 30;
 inline DWORD transfer_size(std::size_t size) { return size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size); }
 
+// The code page of text that is not UTF-8: what cmd.exe's echo and other
+// console programs write into an answer file is in the console's input
+// code page (437 or 850 where the ANSI one is 1252); a program without a
+// console has the ANSI code page alone.
+inline UINT narrow_code_page() {
+    UINT console = GetConsoleCP();  // 0 without a console
+    return console != 0 ? console : CP_ACP;
+}
+
 // The bytes as UTF-16: as UTF-8 when they are valid UTF-8, and otherwise
-// in the ANSI code page, in which every byte sequence means something.
-// Empty when the text is too long for the API, or empty.
+// in narrow_code_page(). Empty when the text is too long for the API, or
+// empty.
 inline std::wstring wide(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > INT_MAX) return {};
     int size = static_cast<int>(bytes.size());
@@ -38,7 +47,7 @@ inline std::wstring wide(std::string_view bytes) {
     DWORD flags = MB_ERR_INVALID_CHARS;
     int n = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
     if (n == 0) {
-        code_page = CP_ACP;
+        code_page = narrow_code_page();
         flags = 0;
         n = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
     }
