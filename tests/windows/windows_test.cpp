@@ -21,6 +21,7 @@
 #include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/interrupt.h"
+#include "support/reasons.h"
 #include "support/run.h"
 #include "support/usgs_compare.h"
 
@@ -70,7 +71,7 @@ TEST(WindowsBuild, CtrlCWhileWritingLeavesTheEarlierOutput) {
 }
 
 // Wine reports a write beyond the file size limit as ERROR_GEN_FAILURE,
-// which reads as an I/O error.
+// in the system's words.
 TEST(WindowsBuild, OutputThatCannotBeWrittenInFullIsRemoved) {
     SKIP_UNLESS_WINDOWS_BUILD();
     TempDir dir;
@@ -78,9 +79,9 @@ TEST(WindowsBuild, OutputThatCannotBeWrittenInFullIsRemoved) {
     RunResult r =
         testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().file_size(2000));
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err,
-              "brunavel: error writing 'out.dem': Input/output error\n"
-              "brunavel: removed the incomplete output file 'out.dem'\n");
+    EXPECT_EQ(r.err, "brunavel: error writing 'out.dem': " + testing_support::said(testing_support::kDeviceFailure) +
+                         "\n"
+                         "brunavel: removed the incomplete output file 'out.dem'\n");
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
