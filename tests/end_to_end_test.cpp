@@ -227,6 +227,26 @@ TEST(EndToEnd, QuotesAroundAWholeAnswerAreTakenAwayOnWindowsOnly) {
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
 }
 
+// A quote that has no pair around the whole answer is no paste: it stays
+// in the name, which Windows then refuses (a Windows name holds no '"'),
+// and elsewhere is a name like any other.
+TEST(EndToEnd, LoneQuoteStaysInTheName) {
+    const bool windows = testing_support::runs_windows_build();
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    RunResult r = testing_support::run_brunavel(dir, "\"in.dem\nin.dem\"\nin.dem\n\"out.dem\nout.dem\n");
+    const std::string why = said(windows ? testing_support::kInvalidName : kFileNotFound);
+    const std::string output = windows ? "out.dem" : "\"out.dem";
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, why_not_open("\"in.dem", why) + why_not_open("in.dem\"", why) +
+                         (windows ? why_not_open("\"out.dem", why) : ""));
+    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({"\"in.dem", "in.dem\""}),
+                                           output_asked(windows ? std::vector<std::string>{"\"out.dem"}
+                                                                : std::vector<std::string>{})));
+    ASSERT_TRUE(dir.exists(output));
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
+}
+
 // An existing output is replaced by the whole new file: by its name, with
 // its mode kept, or through a link, which stays and leads to the new file.
 TEST(EndToEnd, ExistingOutputIsReplacedWhole) {
