@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -221,6 +222,39 @@ TEST(WindowsConsole, TabCompletesNamesAndQuotedPathsOpen) {
     EXPECT_EQ(s.find("Cannot open"), std::string::npos) << s;
     ASSERT_TRUE(dir.exists("out dir/old/out.dem")) << s;
     EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out dir/old/out.dem")));
+}
+
+// A window that the program opened itself was opened by a double-click or
+// a drop, in a current folder that is seldom the input's: its run ends
+// with the full path of the output before the key wait. Under cmd.exe,
+// whose prompt shows the folder, it does not.
+TEST(WindowsConsole, OwnWindowSaysWhereTheOutputWent) {
+    SKIP_UNLESS_WINE_CONSOLE();
+    for (WineConsole::Host host : {WineConsole::own_window, WineConsole::under_cmd}) {
+        SCOPED_TRACE(host == WineConsole::under_cmd ? "under cmd.exe" : "in a window of its own");
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        WineConsole console(dir, host);
+        console.wait_for("  Press any key to continue");
+        console.keys("Enter");
+        console.wait_for("for example: c:\\inputfile.dem");
+        console.type("in.dem");
+        console.keys("Enter");
+        console.wait_for("for example: a:\\outfile.dem");
+        console.type("out.dem");
+        console.keys("Enter");
+        console.wait_for_last_line("Press any key to continue");
+        console.keys("Enter");
+        std::string s = console.wait_for("EXIT=");
+        // Wine shows the root of the Linux file system as drive Z:.
+        std::string folder = std::filesystem::canonical(dir.path()).string();
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        std::string wrote = host == WineConsole::own_window ? "brunavel: wrote Z:" + folder + "\\out.dem\n" : "";
+        EXPECT_NE(s.find("max_elevation is:  133\n\n" + wrote + "Press any key to continue\nDone\nEXIT=0"),
+                  std::string::npos)
+            << s;
+        EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
+    }
 }
 
 // A window that the program opened itself closes when it ends, so every
