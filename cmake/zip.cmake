@@ -3,7 +3,8 @@
 # the text files with CR LF line ends (README.txt for Windows users;
 # the manual page's Windows form as plain text in brunavel.txt;
 # Preserved-metadata.txt, the list that the banner calls Readme.txt;
-# LICENSE.txt, NEWS.txt) and the sample in samples/. The text files are
+# LICENSE.txt; NEWS.txt, the news of the released versions as plain text)
+# and the sample in samples/. The text files are
 # made by the target zip_files, part of the build where groff is installed
 # (brunavel.txt needs it), so that the package target and cpack find them.
 
@@ -24,7 +25,7 @@ zip_text(text ${PROJECT_SOURCE_DIR}/doc/README.windows.txt README.txt)
 zip_text(windows-manual ${PROJECT_BINARY_DIR}/brunavel.1 brunavel.txt)
 zip_text(text ${PROJECT_SOURCE_DIR}/doc/Readme.txt Preserved-metadata.txt)
 zip_text(text ${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
-zip_text(text ${PROJECT_SOURCE_DIR}/NEWS.md NEWS.txt)
+zip_text(news ${PROJECT_SOURCE_DIR}/NEWS.md NEWS.txt)
 if(BRUNAVEL_GROFF)
   add_custom_target(zip_files ALL DEPENDS ${zip_texts})
 else()
