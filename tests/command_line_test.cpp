@@ -74,12 +74,14 @@ RunResult run_with(const TempDir& dir, const std::vector<std::string>& arguments
 }
 
 // Each prints its text on standard output, reads nothing and writes no file,
-// whatever else the command line holds.
+// whatever else the command line holds. On Windows /? alone asks for the
+// usage too, as Windows programs take it.
 TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
     struct Case {
         std::vector<std::string> arguments;
         const std::string& out;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{"--help"}, usage()},
         {{"-h"}, usage()},
         {{"--version"}, kVersion},
@@ -87,6 +89,7 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
         {{"--version", "-h"}, usage()},  // help wins
         {{"in.dem", "--version"}, kVersion},
     };
+    if (testing_support::runs_windows_build()) cases.push_back({{"/?"}, usage()});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         TempDir dir;
@@ -106,7 +109,7 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
 // converts, one that fails and one that ends on the console.
 TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
     const std::vector<std::vector<std::string>> argument_lists = {
-        {"-x"}, {"--helpme"}, {"--version=2"}, {"-"}, {"in.dem", "out.dem"}, {"in.dem", ""},
+        {"-x"}, {"--helpme"}, {"--version=2"}, {"-"}, {"in.dem", "out.dem"}, {"in.dem", ""}, {"/?", "in.dem"},
     };
     struct Script {
         std::string answers;
@@ -162,10 +165,12 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         {"a name that does not open is asked for again", "missing " + name, "", name + "\nout.dem\n", 0},
         {"an empty name does not open", "", "\n", name + "\nout.dem\n", 0},
         {"the console input ends at the output question", name, "", "", 1},
+        {"/? is a name outside Windows", "/?", "", name + "\nout.dem\n", 0},
     };
     const std::size_t input_asked = transcript::banner().size() + transcript::input_question().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.argument == "/?" && testing_support::runs_windows_build()) continue;  // the usage
         TempDir plain, dir;
         for (const TempDir* d : {&plain, &dir}) d->write(name, fixtures::three_by_two());
         RunResult typed = run_with(plain, {}, c.banner_key + c.argument + "\n" + c.script);
@@ -180,40 +185,6 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         ASSERT_EQ(dir.exists("out.dem"), plain.exists("out.dem"));
         if (plain.exists("out.dem")) {
             EXPECT_EQ(dir.read("out.dem"), plain.read("out.dem"));
-        }
-    }
-}
-
-// /? alone is Windows' way of asking for the usage; with another argument
-// it is one of two arguments. Elsewhere it is a name like any other: the
-// input question's answer, which does not open.
-TEST(CommandLine, SlashQuestionMarkAloneIsHelpOnWindows) {
-    const bool windows = testing_support::runs_windows_build();
-    struct Case {
-        std::vector<std::string> arguments;
-        int exit_status;
-        std::string out_start;  // what standard output begins with
-        std::string err;
-    } cases[] = {
-        {{"/?"},
-         0,
-         windows ? usage() : transcript::banner(),
-         windows ? "" : transcript::why_not_open("/?", "No such file or directory")},
-        {{"/?", "in.dem"}, 0, transcript::banner(), kNotUsed},
-        {{"in.dem", "/?"}, 0, transcript::banner(), kNotUsed},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
-        TempDir dir;
-        dir.write("in.dem", fixtures::three_by_two());
-        RunResult r = run_with(dir, c.arguments, "in.dem\nout.dem\n");
-        EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.exit_status, c.exit_status);
-        EXPECT_TRUE(r.out.starts_with(c.out_start)) << r.out.substr(0, 300);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(dir.exists("out.dem"), c.out_start != usage());
-        if (c.out_start == usage()) {
-            EXPECT_EQ(r.out, usage());
         }
     }
 }
