@@ -31,7 +31,8 @@ void append_utf8(std::string& out, char32_t c) {
 }
 
 // Appends the UTF-16LE units of bytes to out in UTF-8 and takes them from
-// bytes; what ends a unfinished unit or pair is left there, unless ended.
+// bytes. An unfinished unit or pair at the end is left in bytes, unless
+// ended: then it stands for a character that cannot be read.
 void utf16le_to_utf8(std::string& bytes, bool ended, std::string& out) {
     std::size_t at = 0;
     auto unit = [&](std::size_t i) {

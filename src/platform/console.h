@@ -115,7 +115,9 @@ private:
     // files saved by Windows programs begin with a byte order mark.
     enum class InputForm { unknown, bytes, utf16le };
     InputForm input_form_ = InputForm::unknown;
-    std::string undecoded_;  // bytes taken but not yet in input_: a start too short to tell, half a UTF-16 unit or pair
+    // Bytes taken but not yet in input_: a start too short to tell its
+    // form, or the part of a UTF-16 unit or pair read so far.
+    std::string undecoded_;
     std::string pending_;
     std::shared_ptr<Written> written_ = std::make_shared<Written>();
     std::optional<std::string> typed_ahead_;
