@@ -3,9 +3,10 @@
 # the text files with CR LF line ends (README.txt for Windows users;
 # the manual page's Windows form as plain text in brunavel.txt;
 # Preserved-metadata.txt, the list that the banner calls Readme.txt;
-# LICENSE.txt, NEWS.txt) and the sample in samples/. The text files are
-# made by the target zip_files, which the package target builds before it
-# runs CPack: brunavel.txt needs groff.
+# LICENSE.txt; NEWS.txt, the news of the released versions as plain text)
+# and the sample in samples/. The text files are
+# made by the target zip_files, part of the build where groff is installed
+# (brunavel.txt needs it), so that the package target and cpack find them.
 
 set(zip_files ${PROJECT_BINARY_DIR}/zip-files)
 find_program(BRUNAVEL_GROFF groff)
@@ -24,8 +25,15 @@ zip_text(text ${PROJECT_SOURCE_DIR}/doc/README.windows.txt README.txt)
 zip_text(windows-manual ${PROJECT_BINARY_DIR}/brunavel.1 brunavel.txt)
 zip_text(text ${PROJECT_SOURCE_DIR}/doc/Readme.txt Preserved-metadata.txt)
 zip_text(text ${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
-zip_text(text ${PROJECT_SOURCE_DIR}/NEWS.md NEWS.txt)
-add_custom_target(zip_files DEPENDS ${zip_texts})
+zip_text(news ${PROJECT_SOURCE_DIR}/NEWS.md NEWS.txt)
+if(BRUNAVEL_GROFF)
+  add_custom_target(zip_files ALL DEPENDS ${zip_texts})
+else()
+  set(no_groff "groff is missing (apt-get install groff-base): the zip's brunavel.txt cannot be rendered")
+  message(STATUS "Windows zip: ${no_groff}")
+  add_custom_target(zip_files COMMAND ${CMAKE_COMMAND} -E echo "${no_groff}" COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
+  install(CODE "message(FATAL_ERROR \"${no_groff}\")")
+endif()
 
 install(TARGETS brunavel RUNTIME DESTINATION .)
 install(FILES ${zip_texts} DESTINATION .)

@@ -131,7 +131,7 @@ public:
     void StopRun(std::string_view message, Run how = Run::stopped);
 
 private:
-    void FinishOutput();
+    bool FinishOutput();
     template <typename Open>
     bool AskUntilOpen(std::string_view question, std::string& buffer, Open open);
 

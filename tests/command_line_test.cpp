@@ -66,19 +66,22 @@ const std::string& usage() { return testing_support::runs_windows_build() ? kWin
 
 const std::string kVersion = std::string("brunavel ") + BRUNAVEL_VERSION + "\n";
 
-const std::string kNotUsed = "brunavel: brunavel takes no arguments and asks for its file names; see brunavel --help\n";
+const std::string kNotUsed =
+    "brunavel: brunavel takes one argument, the MicroDem file's name; the dialogue asks for both names\n";
 
 RunResult run_with(const TempDir& dir, const std::vector<std::string>& arguments, const std::string& script) {
     return testing_support::run_brunavel(dir, script, RunOptions().args(arguments).timeout(20));
 }
 
 // Each prints its text on standard output, reads nothing and writes no file,
-// whatever else the command line holds.
+// whatever else the command line holds. On Windows /? alone asks for the
+// usage too, as Windows programs take it.
 TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
     struct Case {
         std::vector<std::string> arguments;
         const std::string& out;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{"--help"}, usage()},
         {{"-h"}, usage()},
         {{"--version"}, kVersion},
@@ -86,6 +89,7 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
         {{"--version", "-h"}, usage()},  // help wins
         {{"in.dem", "--version"}, kVersion},
     };
+    if (testing_support::runs_windows_build()) cases.push_back({{"/?"}, usage()});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         TempDir dir;
@@ -105,7 +109,7 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
 // converts, one that fails and one that ends on the console.
 TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
     const std::vector<std::vector<std::string>> argument_lists = {
-        {"-x"}, {"--helpme"}, {"--version=2"}, {"-"}, {"in.dem", "out.dem"}, {"in.dem", ""},
+        {"-x"}, {"--helpme"}, {"--version=2"}, {"-"}, {"in.dem", "out.dem"}, {"in.dem", ""}, {"/?", "in.dem"},
     };
     struct Script {
         std::string answers;
@@ -161,10 +165,12 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         {"a name that does not open is asked for again", "missing " + name, "", name + "\nout.dem\n", 0},
         {"an empty name does not open", "", "\n", name + "\nout.dem\n", 0},
         {"the console input ends at the output question", name, "", "", 1},
+        {"/? is a name outside Windows", "/?", "", name + "\nout.dem\n", 0},
     };
     const std::size_t input_asked = transcript::banner().size() + transcript::input_question().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.argument == "/?" && testing_support::runs_windows_build()) continue;  // the usage
         TempDir plain, dir;
         for (const TempDir* d : {&plain, &dir}) d->write(name, fixtures::three_by_two());
         RunResult typed = run_with(plain, {}, c.banner_key + c.argument + "\n" + c.script);

@@ -21,6 +21,7 @@
 #include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/interrupt.h"
+#include "support/reasons.h"
 #include "support/run.h"
 #include "support/transcript.h"
 #include "support/usgs_compare.h"
@@ -28,7 +29,13 @@
 
 namespace {
 
+using testing_support::is_a_folder;
+using testing_support::kDiskFull;
+using testing_support::kFileNotFound;
+using testing_support::kNameTooLong;
+using testing_support::kPathNotFound;
 using testing_support::RunResult;
+using testing_support::said;
 using testing_support::SameBytes;
 using testing_support::TempDir;
 
@@ -81,6 +88,17 @@ std::string never_overwritten(const std::string& name) {
     return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
 }
 
+// An answer file as Windows PowerShell 5.1 and Notepad's "Unicode" save
+// it: UTF-16LE, after its byte order mark.
+std::string utf16le_file(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
 struct DialogueCase {
     const char* what;
     std::string input_name;  // the fixture is written under this name
@@ -98,27 +116,32 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"two names", "in.dem", "in.dem\nout.dem\n", {}, {}, ""},
         {"Enter at both key waits", "in.dem", "\nin.dem\nout.dem\n\n", {}, {}, ""},
         {"an answer file with CR LF line ends", "in.dem", "\r\nin.dem\r\nout.dem\r\n\r\n", {}, {}, ""},
-        {"empty answer", "in.dem", "\n\nin.dem\nout.dem\n", {""}, {}, why_not_open("", "No such file or directory")},
+        {"empty answer", "in.dem", "\n\nin.dem\nout.dem\n", {""}, {}, why_not_open("", said(kPathNotFound))},
         {"missing file, then a good one", "in.dem", "missing.dem\nin.dem\nout.dem\n", {"missing.dem"}, {},
-         why_not_open("missing.dem", "No such file or directory")},
+         why_not_open("missing.dem", said(kFileNotFound))},
         {"leading blanks are part of the name", " in.dem", " in.dem\nout.dem\n", {}, {}, ""},
         {"trailing blanks are part of the name", "in.dem  ", "in.dem  \nout.dem\n", {}, {}, "", "out.dem",
          "Windows drops blanks at the end of a file name: 'in.dem  ' names in.dem"},
         {"names outside ASCII, in UTF-8", "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98.dem",
          "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98.dem\nsortie-\xC3\xA9t\xC3\xA9.dem\n", {}, {}, "",
          "sortie-\xC3\xA9t\xC3\xA9.dem"},
+        {"an answer file in UTF-8 with a byte order mark", "in.dem", "\xEF\xBB\xBFin.dem\r\nout.dem\r\n", {}, {}, ""},
+        {"an answer file in UTF-16LE with its byte order mark: key waits and names beyond ASCII",
+         "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98\xF0\x9F\x97\xBA.dem",
+         utf16le_file(u"\r\nh\u00F6he-\u6A19\u9AD8\U0001F5FA.dem\r\nsortie-\u00E9t\u00E9.dem\r\n\r\n"), {}, {}, "",
+         "sortie-\xC3\xA9t\xC3\xA9.dem"},
         {"a 200-character name is used whole", kLongName, kLongName + "\nout.dem\n", {}, {}, ""},
         {"a long output path is used whole", "in.dem", "in.dem\n" + kDeepOutput + "\n", {}, {}, "", kDeepOutput},
         {"a name beyond the system's limit", "in.dem", kTooLongName + "\nin.dem\nout.dem\n", {kTooLongName}, {},
-         why_not_open(kTooLongName, "File name too long")},
+         why_not_open(kTooLongName, said(kNameTooLong))},
         {"a name holding a NUL character", "in.dem", kNameWithNul + "\nin.dem\nout.dem\n", {kNameWithNul}, {},
          why_not_open(kNameWithNul, "the name holds a NUL character")},
         {"input name is a directory", "in.dem", "sub\nin.dem\nout.dem\n", {"sub"}, {},
-         why_not_open("sub", "Is a directory")},
+         why_not_open("sub", is_a_folder())},
         {"output in a missing directory", "in.dem", "in.dem\nnowhere/out.dem\nout.dem\n", {}, {"nowhere/out.dem"},
-         why_not_open("nowhere/out.dem", "No such file or directory")},
+         why_not_open("nowhere/out.dem", said(kPathNotFound))},
         {"output name is a directory", "in.dem", "in.dem\nsub\nout.dem\n", {}, {"sub"},
-         why_not_open("sub", "Is a directory")},
+         why_not_open("sub", is_a_folder())},
         {"output named as the input", "in.dem", "in.dem\nin.dem\nout.dem\n", {}, {"in.dem"},
          why_not_open("in.dem", kIsInput)},
         {"output on another path to the input", "in.dem", "in.dem\n./sub/../in.dem\nout.dem\n", {},
@@ -200,7 +223,27 @@ TEST(EndToEnd, QuotesAroundAWholeAnswerAreTakenAwayOnWindowsOnly) {
     const std::string empty_quoted = windows ? "" : "\"\"";  // the first answer, as the name tried
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({empty_quoted})));
-    EXPECT_EQ(r.err, why_not_open(empty_quoted, "No such file or directory"));
+    EXPECT_EQ(r.err, why_not_open(empty_quoted, said(kPathNotFound)));
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
+}
+
+// A quote that has no pair around the whole answer is no paste: it stays
+// in the name, which Windows then refuses (a Windows name holds no '"'),
+// and elsewhere is a name like any other.
+TEST(EndToEnd, LoneQuoteStaysInTheName) {
+    const bool windows = testing_support::runs_windows_build();
+    TempDir dir;
+    dir.write("in.dem", three_by_two());
+    RunResult r = testing_support::run_brunavel(dir, "\"in.dem\nin.dem\"\nin.dem\n\"out.dem\nout.dem\n");
+    const std::string why = said(windows ? testing_support::kInvalidName : kFileNotFound);
+    const std::string output = windows ? "out.dem" : "\"out.dem";
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, why_not_open("\"in.dem", why) + why_not_open("in.dem\"", why) +
+                         (windows ? why_not_open("\"out.dem", why) : ""));
+    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({"\"in.dem", "in.dem\""}),
+                                           output_asked(windows ? std::vector<std::string>{"\"out.dem"}
+                                                                : std::vector<std::string>{})));
+    ASSERT_TRUE(dir.exists(output));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
 }
 
@@ -357,7 +400,7 @@ TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
     } cases[] = {
         {"", transcript::banner() + input_asked(), no_input},
         {"missing.dem\n", transcript::banner() + input_asked({"missing.dem"}),
-         why_not_open("missing.dem", "No such file or directory") + no_input},
+         why_not_open("missing.dem", said(kFileNotFound)) + no_input},
         {"in.dem\n", transcript::banner() + input_asked() + kHeaderEcho + output_asked(),
          "brunavel: console input ended before an output file was named; nothing was written\n"},
     };
@@ -432,7 +475,7 @@ TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
     dir.write("in.dem", three_by_two());
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n/dev/full\n");
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "brunavel: error writing '/dev/full': No space left on device\n");
+    EXPECT_EQ(r.err, "brunavel: error writing '/dev/full': " + said(kDiskFull) + "\n");
     EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }

@@ -11,6 +11,10 @@ namespace {
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kShortHelpOption = "-h";
 constexpr std::string_view kVersionOption = "--version";
+#ifdef _WIN32
+// Windows programs print their usage for /? alone; elsewhere it names a file.
+constexpr std::string_view kWindowsHelpOption = "/?";
+#endif
 
 // The usage: the lines of every system once, and the lines that name the
 // program, scripted use, the statuses and the manual in each system's form.
@@ -71,7 +75,7 @@ std::string usage() {
 }
 
 constexpr std::string_view kNotUsed =
-    "brunavel: brunavel takes no arguments and asks for its file names; see brunavel --help\n";
+    "brunavel: brunavel takes one argument, the MicroDem file's name; the dialogue asks for both names\n";
 
 // True when any of the arguments is one of the options.
 bool given(std::span<const std::string> arguments, std::initializer_list<std::string_view> options) {
@@ -87,12 +91,19 @@ bool given(std::span<const std::string> arguments, std::initializer_list<std::st
 // is always a whole path.
 bool is_option(const std::string& argument) { return !argument.empty() && argument[0] == '-'; }
 
+bool asks_for_help(std::span<const std::string> arguments) {
+#ifdef _WIN32
+    if (arguments.size() == 1 && arguments[0] == kWindowsHelpOption) return true;
+#endif
+    return given(arguments, {kHelpOption, kShortHelpOption});
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(std::span<const std::string> arguments) {
     CommandLine command;
     if (arguments.empty()) return command;
-    if (given(arguments, {kHelpOption, kShortHelpOption})) {
+    if (asks_for_help(arguments)) {
         command.runs_dialogue = false;
         command.standard_output = usage();
     } else if (given(arguments, {kVersionOption})) {

@@ -4,13 +4,14 @@
 #include <span>
 #include <string>
 
-// What the command line asks of brunavel. --help (-h) and --version print
-// their text and end the program. One argument that is not an option
-// names the input file, as a file dropped on the program's icon does: it
-// is the answer to the input question. Any other command line (more than
-// one argument, an option that does not exist) is not used: a note on
-// standard error says so before the dialogue runs as it does without
-// arguments, with the dialogue's exit status.
+// What the command line asks of brunavel. --help (-h; on Windows also /?
+// alone) and --version print their text and end the program. One
+// argument that is not an option names the input file, as a file dropped
+// on the program's icon does: it is the answer to the input question.
+// Any other command line (more than one argument, an option that does not
+// exist) is not used: a note on standard error says so before the
+// dialogue runs as it does without arguments, with the dialogue's exit
+// status.
 struct CommandLine {
     bool runs_dialogue = true;
     std::optional<std::string> input_name;  // the first answer to the input question

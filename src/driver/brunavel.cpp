@@ -3,6 +3,7 @@
 #include <string>
 
 #include "driver/progress.h"
+#include "platform/full_path.h"
 
 brunavel::brunavel(int& exit_status_out_ref, Console given_console)
     : console(std::move(given_console)), exit_status_out(&exit_status_out_ref) {
@@ -14,15 +15,20 @@ brunavel::brunavel(Detached, Console given_console) : console(std::move(given_co
 
 brunavel::~brunavel() {
     infile1.close();
-    FinishOutput();
+    bool output_written = FinishOutput();
     if (raw_array != nullptr) {
         de_allocate(raw_array, number_columns);
         raw_array = nullptr;
     }
     // With its console input ended no key can come, unless the console is
     // a window of the program's own, which closes when it ends: its user
-    // gets the time to read why.
+    // gets the time to read why. That window was opened by a double-click
+    // or a drop, whose current folder is seldom the input's: it says
+    // where the output went.
     if (exit_status_out != nullptr && (run != Run::console_ended || console.closes_with_program())) {
+        if (output_written && console.closes_with_program()) {
+            console.error("brunavel: wrote " + full_path(outfileBuffer) + "\n");
+        }
         console.write_line("Press any key to continue");
         console.wait_key();
         console.write_line("Done");
@@ -31,14 +37,17 @@ brunavel::~brunavel() {
     if (exit_status_out != nullptr) *exit_status_out = exit_status;
 }
 
-// Closes the output, which puts it in the place of its name. One that
-// could not be written in full is not left behind as if it were a DEM, and
-// a file it was to replace is left as it was.
-void brunavel::FinishOutput() {
-    if (!outfile1.is_open() || outfile1.close()) return;
+// Closes the output, which puts it in the place of its name; true when
+// it is there, whole. One that could not be written in full is not left
+// behind as if it were a DEM, and a file it was to replace is left as it
+// was.
+bool brunavel::FinishOutput() {
+    if (!outfile1.is_open()) return false;
+    if (outfile1.close()) return true;
     std::string message = "brunavel: error writing '" + outfileBuffer + "': " + outfile1.write_error() + "\n";
     if (outfile1.remove_incomplete()) message += "brunavel: " + outfile1.removal_note() + "\n";
     Warn(message);
+    return false;
 }
 
 // The one place where a failure is recorded.

@@ -50,7 +50,9 @@ public:
     // Takes one whole line, of any length, into line; the line end is
     // taken too, and is not part of the line. A CR right before the line
     // end belongs to the line end. Returns false only when the input had
-    // ended before any character.
+    // ended before any character. Input that begins with a UTF-8 byte
+    // order mark is read without it; input that begins with the UTF-16LE
+    // one is read as UTF-16LE, and its lines given in UTF-8.
     bool read_line(std::string& line);
 
     // A line that the next read_line takes as if it had been typed: it is
@@ -80,11 +82,15 @@ private:
     static constexpr int kNone = -1;
     static constexpr int kIn = 0, kOut = 1, kErr = 2;
 
-    Console(int in, int out, int err, std::string input);
+    Console(int in, int out, int err);
 
     int peek(std::size_t ahead = 0);  // the input character so far ahead, or -1 past the end of input
     int get();
     bool refill();
+    // Bytes read from the input, added to input_ in the form its start
+    // gave: as they are, a UTF-8 byte order mark left out, or as UTF-16LE
+    // after its mark, in UTF-8. ended: no more bytes follow.
+    void take(std::string_view bytes, bool ended);
 
     // The platform's part.
     static bool is_terminal(int stream);
@@ -105,6 +111,13 @@ private:
     std::string input_;
     std::size_t input_pos_ = 0;
     bool input_ended_ = false;
+    // The form of the input, once its first bytes have told it. Answer
+    // files saved by Windows programs begin with a byte order mark.
+    enum class InputForm { unknown, bytes, utf16le };
+    InputForm input_form_ = InputForm::unknown;
+    // Bytes taken but not yet in input_: a start too short to tell its
+    // form, or the part of a UTF-16 unit or pair read so far.
+    std::string undecoded_;
     std::string pending_;
     std::shared_ptr<Written> written_ = std::make_shared<Written>();
     std::optional<std::string> typed_ahead_;

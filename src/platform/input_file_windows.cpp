@@ -32,7 +32,7 @@ bool InputFile::open_native(const std::string& name) {
         return false;
     }
     if (is_directory(file)) {
-        open_error_ = "Is a directory";
+        open_error_ = windows_system::kFolderReason;
         CloseHandle(file);
         return false;
     }

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the console and the two files share on Windows: names held as UTF-8
-// bytes passed on as UTF-16, the system's reason for a failure given in
-// the words strerror uses on POSIX systems, the identity of an open file,
-// writes to the standard streams, and the end of the program by a console
-// event. Included by the Windows sources only.
+// bytes passed on as UTF-16, the system's reason for a failure in its own
+// words, the identity of an open file, writes to the standard streams,
+// and the end of the program by a console event. Included by the Windows
+// sources only.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -28,9 +28,18 @@ inline HANDLE handle(std::intptr_t native) { return reinterpret_cast<HANDLE>(nat
 constexpr DWORD kMaxTransfer = DWORD{1} << 30;
 inline DWORD transfer_size(std::size_t size) { return size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size); }
 
+// The code page of text that is not UTF-8: what cmd.exe's echo and other
+// console programs write into an answer file is in the console's input
+// code page (437 or 850 where the ANSI one is 1252); a program without a
+// console has the ANSI code page alone.
+inline UINT narrow_code_page() {
+    UINT console = GetConsoleCP();  // 0 without a console
+    return console != 0 ? console : CP_ACP;
+}
+
 // The bytes as UTF-16: as UTF-8 when they are valid UTF-8, and otherwise
-// in the ANSI code page, in which every byte sequence means something.
-// Empty when the text is too long for the API, or empty.
+// in narrow_code_page(). Empty when the text is too long for the API, or
+// empty.
 inline std::wstring wide(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > INT_MAX) return {};
     int size = static_cast<int>(bytes.size());
@@ -38,7 +47,7 @@ inline std::wstring wide(std::string_view bytes) {
     DWORD flags = MB_ERR_INVALID_CHARS;
     int n = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
     if (n == 0) {
-        code_page = CP_ACP;
+        code_page = narrow_code_page();
         flags = 0;
         n = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
     }
@@ -86,74 +95,31 @@ inline bool file_name(const std::string& name, std::wstring& out, DWORD& code) {
     return true;
 }
 
-// The reasons that have a POSIX counterpart, in its words, so that a
-// message reads the same on every system.
-struct Reason {
-    DWORD code;
-    const char* text;
-};
-inline constexpr Reason kPosixReasons[] = {
-    {ERROR_FILE_NOT_FOUND, "No such file or directory"},
-    {ERROR_PATH_NOT_FOUND, "No such file or directory"},
-    {ERROR_INVALID_DRIVE, "No such file or directory"},
-    {ERROR_BAD_NETPATH, "No such file or directory"},
-    {ERROR_BAD_NET_NAME, "No such file or directory"},
-    {ERROR_BAD_PATHNAME, "No such file or directory"},
-    {ERROR_ACCESS_DENIED, "Permission denied"},
-    {ERROR_NETWORK_ACCESS_DENIED, "Permission denied"},
-    {ERROR_PRIVILEGE_NOT_HELD, "Operation not permitted"},
-    {ERROR_DIRECTORY, "Not a directory"},
-    {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
-    {ERROR_INVALID_NAME, "Invalid argument"},
-    {ERROR_INVALID_PARAMETER, "Invalid argument"},
-    {ERROR_DISK_FULL, "No space left on device"},
-    {ERROR_HANDLE_DISK_FULL, "No space left on device"},
-    {ERROR_FILE_TOO_LARGE, "File too large"},
-    {ERROR_WRITE_PROTECT, "Read-only file system"},
-    {ERROR_FILE_EXISTS, "File exists"},
-    {ERROR_ALREADY_EXISTS, "File exists"},
-    {ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
-    {ERROR_NOT_ENOUGH_MEMORY, "Cannot allocate memory"},
-    {ERROR_OUTOFMEMORY, "Cannot allocate memory"},
-    {ERROR_INVALID_HANDLE, "Bad file descriptor"},
-    {ERROR_BROKEN_PIPE, "Broken pipe"},
-    {ERROR_NO_DATA, "Broken pipe"},
-    {ERROR_CANT_RESOLVE_FILENAME, "Too many levels of symbolic links"},
-    {ERROR_CRC, "Input/output error"},
-    {ERROR_SEEK, "Input/output error"},
-    {ERROR_SECTOR_NOT_FOUND, "Input/output error"},
-    {ERROR_WRITE_FAULT, "Input/output error"},
-    {ERROR_READ_FAULT, "Input/output error"},
-    {ERROR_GEN_FAILURE, "Input/output error"},
-    {ERROR_IO_DEVICE, "Input/output error"},
-    {ERROR_DEV_NOT_EXIST, "No such device"},
-};
-
-// The system's reason for a failure with this code: the POSIX words where
-// there are some, and otherwise the system's own message, without its
-// final period and line end.
+// The reason for a failure with this system error code, as every message
+// gives it: the system's own text (FormatMessageW, in the user's
+// language), so that it can be looked up, without the final period and
+// line end that the message's own line does not want.
 inline std::string reason(DWORD code) {
-    for (const Reason& r : kPosixReasons) {
-        if (r.code == code) return r.text;
-    }
     wchar_t* text = nullptr;
     DWORD n =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string out = n > 0 ? utf8(std::wstring_view(text, n)) : std::string();
     if (text != nullptr) LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
-        out.pop_back();
-    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
     return out.empty() ? "Windows error " + std::to_string(code) : out;
 }
 
-// Why name did not open, given the code CreateFileW failed with: a
-// directory is refused with access denied, and is told apart here.
+// A folder named where a file is wanted. Windows says only "access
+// denied"; the message says what it is.
+inline constexpr const char* kFolderReason = "it is a folder";
+
+// Why name did not open, given the code CreateFileW failed with.
 inline std::string open_reason(DWORD code, const std::wstring& name) {
     if (code == ERROR_ACCESS_DENIED && !name.empty()) {
         DWORD attributes = GetFileAttributesW(name.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "Is a directory";
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return kFolderReason;
     }
     return reason(code);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/interrupt.h"
+#include "support/reasons.h"
 #include "support/run.h"
 #include "support/usgs_compare.h"
 
@@ -70,7 +72,7 @@ TEST(WindowsBuild, CtrlCWhileWritingLeavesTheEarlierOutput) {
 }
 
 // Wine reports a write beyond the file size limit as ERROR_GEN_FAILURE,
-// which reads as an I/O error.
+// in the system's words.
 TEST(WindowsBuild, OutputThatCannotBeWrittenInFullIsRemoved) {
     SKIP_UNLESS_WINDOWS_BUILD();
     TempDir dir;
@@ -78,9 +80,9 @@ TEST(WindowsBuild, OutputThatCannotBeWrittenInFullIsRemoved) {
     RunResult r =
         testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().file_size(2000));
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err,
-              "brunavel: error writing 'out.dem': Input/output error\n"
-              "brunavel: removed the incomplete output file 'out.dem'\n");
+    EXPECT_EQ(r.err, "brunavel: error writing 'out.dem': " + testing_support::said(testing_support::kDeviceFailure) +
+                         "\n"
+                         "brunavel: removed the incomplete output file 'out.dem'\n");
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
@@ -220,6 +222,39 @@ TEST(WindowsConsole, TabCompletesNamesAndQuotedPathsOpen) {
     EXPECT_EQ(s.find("Cannot open"), std::string::npos) << s;
     ASSERT_TRUE(dir.exists("out dir/old/out.dem")) << s;
     EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out dir/old/out.dem")));
+}
+
+// A window that the program opened itself was opened by a double-click or
+// a drop, in a current folder that is seldom the input's: its run ends
+// with the full path of the output before the key wait. Under cmd.exe,
+// whose prompt shows the folder, it does not.
+TEST(WindowsConsole, OwnWindowSaysWhereTheOutputWent) {
+    SKIP_UNLESS_WINE_CONSOLE();
+    for (WineConsole::Host host : {WineConsole::own_window, WineConsole::under_cmd}) {
+        SCOPED_TRACE(host == WineConsole::under_cmd ? "under cmd.exe" : "in a window of its own");
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        WineConsole console(dir, host);
+        console.wait_for("  Press any key to continue");
+        console.keys("Enter");
+        console.wait_for("for example: c:\\inputfile.dem");
+        console.type("in.dem");
+        console.keys("Enter");
+        console.wait_for("for example: a:\\outfile.dem");
+        console.type("out.dem");
+        console.keys("Enter");
+        console.wait_for_last_line("Press any key to continue");
+        console.keys("Enter");
+        std::string s = console.wait_for("EXIT=");
+        // Wine shows the root of the Linux file system as drive Z:.
+        std::string folder = std::filesystem::canonical(dir.path()).string();
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        std::string wrote = host == WineConsole::own_window ? "brunavel: wrote Z:" + folder + "\\out.dem\n" : "";
+        EXPECT_NE(s.find("max_elevation is:  133\n\n" + wrote + "Press any key to continue\nDone\nEXIT=0"),
+                  std::string::npos)
+            << s;
+        EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
+    }
 }
 
 // A window that the program opened itself closes when it ends, so every
