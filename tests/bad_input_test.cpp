@@ -160,6 +160,21 @@ std::vector<BadInput> bad_inputs() {
     counts("negative row count", 2, -4, {{1, 120, 240, 32767, 0, {}}, {2, 130, 240, 32767, 0, {}}});
 
     usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
+
+    // The '*' is looked for in the first MiB alone: on its last byte it
+    // ends the prefix, one byte further it is not looked at.
+    constexpr std::size_t kMiB = 1 << 20;
+    microdem::Header long_prefix = three_by_two_header();
+    long_prefix.prefix = std::string(kMiB - 1, 'x') + "*abc";
+    rows.push_back({"a '*' on the last byte of the first MiB",
+                    microdem::file_bytes(long_prefix, fixtures::kThreeByTwoElevations),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
+    long_prefix.prefix = std::string(kMiB, 'x') + "*abc";
+    rows.push_back({"the first '*' just past the first MiB",
+                    microdem::file_bytes(long_prefix, fixtures::kThreeByTwoElevations), kRefusedRun, std::nullopt, 1,
+                    refused("no '*' ends a text prefix in its first 1048576 bytes")});
+
     microdem::Header layout = three_by_two_header();
     layout.prefix = "\x01Tab\tCR\rLF\nEOF\x1A\xC3\xA9*\x01\x02\x03";
     rows.push_back({"a text prefix of layout controls and UTF-8, control bytes around it",
@@ -210,6 +225,21 @@ TEST(BadInput, EachGivesItsTranscriptOutputAndStatus) {
             EXPECT_TRUE(SameBytes(*c.usgs, dir.read("out.dem")));
         }
     }
+}
+
+// A device that never ends is not read for ever: no '*' in its first MiB
+// refuses it.
+TEST(BadInput, EndlessDeviceIsRefusedAtOnce) {
+    SKIP_ON_THE_WINDOWS_BUILD("/dev/zero is a POSIX device");
+    TempDir dir;
+    auto r = testing_support::run_brunavel(dir, "/dev/zero\nout.dem\n");
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "brunavel: '/dev/zero' is not a MicroDem DEM file: no '*' ends a text prefix in its first 1048576 "
+              "bytes; nothing was converted\n");
+    EXPECT_EQ(r.out, kRefusedRun);
+    EXPECT_FALSE(dir.exists("out.dem"));
 }
 
 // The working directory moved to dir while it lives, and moved back after.

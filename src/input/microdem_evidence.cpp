@@ -14,10 +14,6 @@ namespace microdem_evidence {
 namespace {
 
 constexpr std::uint8_t kPrefixEnd = '*';
-// A MicroDem text prefix is a short line; an existing file is looked at no
-// further than this for its end, so that a large USGS DEM (text without a
-// '*') is not read whole to be told apart.
-constexpr std::uint64_t kExistingFileScan = 1 << 20;
 constexpr int kBytesAfterPrefixEnd = 3;
 
 struct Signature {
@@ -68,10 +64,12 @@ std::string hex_byte(std::uint8_t byte) {
 
 }  // namespace
 
-TextPrefix skip_text_prefix(InputFile& file, std::uint64_t limit) {
+TextPrefix skip_text_prefix(InputFile& file) {
     TextPrefix prefix;
+    const std::uint64_t before = file.bytes_read();
     file.get();  // of any value
-    for (std::uint64_t offset = 1; offset <= limit; ++offset) {
+    std::uint64_t offset = 1;
+    for (; offset < kPrefixScan; ++offset) {
         std::uint8_t byte = file.get();
         if (file.at_end()) break;
         if (byte == kPrefixEnd) {
@@ -84,6 +82,8 @@ TextPrefix skip_text_prefix(InputFile& file, std::uint64_t limit) {
             prefix.control_byte = byte;
         }
     }
+    prefix.scanned = file.bytes_read() - before;
+    prefix.cut_off = offset == kPrefixScan;
     // Read also when no '*' came: the bytes the file lacks are counted as missing.
     for (int i = 0; i < kBytesAfterPrefixEnd; ++i) file.get();
     return prefix;
@@ -97,12 +97,12 @@ std::string other_format(std::span<const std::uint8_t> start) {
     return {};
 }
 
-std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefix, std::uint64_t bytes_read) {
+std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefix) {
     std::string format = other_format(start);
     if (!format.empty()) return "it is " + format;
     if (!prefix.ended) {
-        return "no '*' ends a text prefix in its " + std::to_string(bytes_read) +
-               (bytes_read == 1 ? " byte" : " bytes");
+        return std::string("no '*' ends a text prefix in its ") + (prefix.cut_off ? "first " : "") +
+               std::to_string(prefix.scanned) + (prefix.scanned == 1 ? " byte" : " bytes");
     }
     if (prefix.holds_control) {
         return "its text prefix holds the byte " + hex_byte(prefix.control_byte) + " at offset " +
@@ -129,10 +129,9 @@ std::string grid_refusal(std::int16_t columns, std::int16_t rows, std::optional<
 bool is_microdem_file(const std::string& name) {
     InputFile file;
     if (!file.open(name) || !file.size()) return false;
-    TextPrefix prefix = skip_text_prefix(file, kExistingFileScan);
+    TextPrefix prefix = skip_text_prefix(file);
     std::uint8_t signature = file.get();
-    return refusal(file.start(), prefix, file.bytes_read()).empty() && file.missing_bytes() == 0 &&
-           signature == kSignature;
+    return refusal(file.start(), prefix).empty() && file.missing_bytes() == 0 && signature == kSignature;
 }
 
 }  // namespace microdem_evidence

@@ -20,14 +20,21 @@ constexpr std::uint8_t kSignature = 13;  // the first byte of the header body, a
 // to and including the first '*' after it, three more bytes.
 struct TextPrefix {
     bool ended = false;                // a '*' was found before the end of the file
+    bool cut_off = false;              // none was found where a text prefix can end, and the file may go on
+    std::uint64_t scanned = 0;         // the bytes looked at for the '*', the first one included
     bool holds_control = false;        // a byte of its text is no text (see is_text)
     std::uint64_t control_offset = 0;  // where the first such byte stands
     std::uint8_t control_byte = 0;
 };
 
+// A text prefix is a short line: its '*' is looked for in the first MiB
+// alone, so that neither a large file of text without one (a USGS DEM) nor
+// an endless device (/dev/zero) is read whole to be told apart.
+constexpr std::uint64_t kPrefixScan = 1 << 20;
+
 // Skips the text prefix of file from where it stands, as strip_text does,
-// looking at no more than limit bytes for the '*'.
-TextPrefix skip_text_prefix(InputFile& file, std::uint64_t limit = UINT64_MAX);
+// looking at no more than the first kPrefixScan bytes for the '*'.
+TextPrefix skip_text_prefix(InputFile& file);
 
 // The format whose signature start (the file's first bytes, as
 // InputFile::start() keeps them) begins with, as "a TIFF image", or empty.
@@ -35,8 +42,8 @@ std::string other_format(std::span<const std::uint8_t> start);
 
 // Why a file that begins with start and has this text prefix is no MicroDem
 // file, for the rules that need nothing of its header; empty when it may be
-// one. bytes_read: how many bytes the search for the '*' read.
-std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefix, std::uint64_t bytes_read);
+// one.
+std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefix);
 
 // For a header without the signature byte: why its grid cannot be the
 // file's, or empty. bytes_after_header is known for a regular file only.

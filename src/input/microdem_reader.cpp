@@ -112,7 +112,7 @@ std::string brunavel::InputRefusal(bool signature_found) {
     }
     std::uint64_t held = infile1.bytes_read();
     if (held == 0) return "brunavel: the input file '" + name + "' is empty" + nothing;
-    std::string reason = microdem_evidence::refusal(infile1.start(), text_prefix, held);
+    std::string reason = microdem_evidence::refusal(infile1.start(), text_prefix);
     if (reason.empty() && infile1.missing_bytes() > 0) {
         return "brunavel: the input file '" + name + "' ends inside its header: it holds " + std::to_string(held) +
                " of the " + std::to_string(held + infile1.missing_bytes()) +
