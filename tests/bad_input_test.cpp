@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +82,7 @@ std::vector<BadInput> bad_inputs() {
         {"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, kRefusedRun, std::nullopt, 1, not_microdem(7)});
     const std::string usgs = fixtures::checked_in("three-by-two.usgs");
     rows.push_back({"a USGS DEM that the converter wrote", Bytes(usgs.begin(), usgs.end()), kRefusedRun, std::nullopt,
-                    1, not_microdem(usgs.size())});
+                    1, refused("it is a USGS DEM file already")});
     const std::string csv = "x,y,z\n500010,3999990,1204\n";
     rows.push_back({"a CSV text of elevations", with({}, csv), kRefusedRun, std::nullopt, 1, not_microdem(csv.size())});
     rows.push_back({"a header of ten bytes",
@@ -224,6 +226,60 @@ TEST(BadInput, EachGivesItsTranscriptOutputAndStatus) {
         if (c.usgs) {
             EXPECT_TRUE(SameBytes(*c.usgs, dir.read("out.dem")));
         }
+    }
+}
+
+bool gdalmanage_installed() { return std::system("command -v gdalmanage >/dev/null 2>&1") == 0; }
+
+// Whether GDAL's USGS DEM driver identifies the file name in dir, by gdalmanage.
+bool gdal_identifies_usgs_dem(const TempDir& dir, const std::string& name) {
+    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && gdalmanage identify " +
+                          testing_support::shell_quoted(name) + " > identified.txt 2>&1";
+    return std::system(command.c_str()) == 0 && dir.read("identified.txt") == name + ": USGSDEM\n";
+}
+
+// A USGS DEM is told by the fixed fields at the start of its Type A record,
+// each an integer right-justified in six columns: the level code (1 to 4),
+// the pattern code (1, a regular grid), the reference system (0 to 3) and
+// the zone. The hand-written fixture with one field changed; where brunavel
+// calls a file a USGS DEM, GDAL's USGS DEM driver identifies it too.
+TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
+    const std::string usgs = fixtures::checked_in("three-by-two.usgs");
+    const bool gdal = gdalmanage_installed();
+    if (!gdal) std::cout << "GDAL's verdicts not compared: gdalmanage is not installed (apt-get install gdal-bin)\n";
+    struct Case {
+        std::size_t column;  // the field's first column, from 1
+        std::string text;
+        bool usgs;
+    } cases[] = {
+        {145, "     2", true},  {145, "     4", true},  {145, "     0", false}, {145, "     5", false},
+        {145, "    01", false}, {145, " 1    ", false}, {151, "     2", false}, {151, "     0", false},
+        {157, "     0", true},  {157, "     2", true},  {157, "     3", true},  {157, "     4", false},
+        {157, " -9999", false}, {163, "     0", true},  {163, "   -18", true},  {163, "  3101", true},
+        {163, "      ", false}, {163, "    -0", false}, {163, "   1 8", false}, {163, "  +18 ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("columns " + std::to_string(c.column) + " '" + c.text + "'");
+        std::string bytes = usgs;
+        bytes.replace(c.column - 1, c.text.size(), c.text);
+        TempDir dir;
+        dir.write("in.dem", bytes);
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, c.usgs ? refused("it is a USGS DEM file already") : not_microdem(usgs.size()));
+        EXPECT_EQ(r.out, kRefusedRun);
+        EXPECT_FALSE(dir.exists("out.dem"));
+        if (c.usgs && gdal) {
+            EXPECT_TRUE(gdal_identifies_usgs_dem(dir, "in.dem")) << "GDAL does not take it for a USGS DEM";
+        }
+    }
+    // The fields in full, and not a column less.
+    for (std::size_t size : {std::size_t{168}, std::size_t{167}}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        TempDir dir;
+        dir.write("in.dem", usgs.substr(0, size));
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        EXPECT_EQ(r.err, size == 168 ? refused("it is a USGS DEM file already") : not_microdem(size));
     }
 }
 

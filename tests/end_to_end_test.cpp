@@ -329,7 +329,7 @@ TEST(EndToEnd, GeoTiffIsRefused) {
 }
 
 // A finished USGS DEM given back as the input, as a user mixing up the two
-// files would: it is no MicroDem file, and nothing is converted.
+// files would: it is called what it is, and nothing is converted.
 TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     TempDir dir;
     dir.write("terrain.dem", sample_bytes());
@@ -340,8 +340,8 @@ TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     RunResult r = testing_support::run_brunavel(dir, "terrain.usgs.dem\nagain.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err,
-              "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 123964 "
-              "bytes; nothing was converted\n");
+              "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: it is a USGS DEM file already; nothing was "
+              "converted\n");
     EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
     EXPECT_FALSE(dir.exists("again.dem"));
     EXPECT_EQ(dir.read("terrain.usgs.dem"), usgs);

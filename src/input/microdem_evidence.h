@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -9,12 +10,17 @@
 class InputFile;
 
 // What the first bytes of a file tell of whether it can be a MicroDem DEM
-// file at all: the signature of another format, a text prefix that no '*'
-// ends, or one whose text holds bytes that are not text. A file that passes
+// file at all: the signature of another format, the Type A record of a USGS
+// DEM, a text prefix that no '*' ends, or one whose text holds bytes that
+// are not text. A file that passes
 // is read as a MicroDem file, whatever else is wrong with it.
 namespace microdem_evidence {
 
 constexpr std::uint8_t kSignature = 13;  // the first byte of the header body, after the text prefix
+
+// Columns 1-168 of a USGS DEM's Type A record: the fields that tell one,
+// up to its zone.
+constexpr std::size_t kTypeAStart = 168;
 
 // What skipping the text prefix showed: one byte of any value, the bytes up
 // to and including the first '*' after it, three more bytes.
@@ -25,6 +31,9 @@ struct TextPrefix {
     bool holds_control = false;        // a byte of its text is no text (see is_text)
     std::uint64_t control_offset = 0;  // where the first such byte stands
     std::uint8_t control_byte = 0;
+    // The file's first bytes, as far as the search for the '*' read them.
+    std::array<std::uint8_t, kTypeAStart> first_bytes{};
+    std::size_t first_count = 0;
 };
 
 // A text prefix is a short line: its '*' is looked for in the first MiB
