@@ -119,16 +119,34 @@ std::vector<BadInput> bad_inputs() {
     }
 
     // A text prefix is text: a control byte before its '*' refuses the file,
-    // one after the '*' (among the three bytes of any value) does not.
-    microdem::Header control = three_by_two_header();
-    control.prefix = std::string(
-                         "Micro\x01"
-                         "Dem*",
-                         10) +
-                     '\0' + '\0' + '\0';
-    rows.push_back({"a control byte in the text prefix", microdem::file_bytes(control, fixtures::kThreeByTwoElevations),
-                    kRefusedRun, std::nullopt, 1,
-                    refused("its text prefix holds the byte 0x01 at offset 5, which is not text")});
+    // one after the '*' (among the three bytes of any value) does not. Of
+    // two, the first is named.
+    struct ControlByte {
+        const char* what;
+        std::string text;  // before the '*'
+        const char* reason;
+    };
+    const ControlByte controls[] = {
+        {"a control byte in the text prefix",
+         "Micro\x01"
+         "Dem",
+         "its text prefix holds the byte 0x01 at offset 5, which is not text"},
+        {"DEL in the text prefix",
+         "Micro\x7F"
+         "Dem",
+         "its text prefix holds the byte 0x7F at offset 5, which is not text"},
+        {"two control bytes in the text prefix",
+         "Mi\x02"
+         "cro\x1B"
+         "Dem",
+         "its text prefix holds the byte 0x02 at offset 2, which is not text"},
+    };
+    for (const ControlByte& c : controls) {
+        microdem::Header control = three_by_two_header();
+        control.prefix = c.text + "*" + '\0' + '\0' + '\0';
+        rows.push_back({c.what, microdem::file_bytes(control, fixtures::kThreeByTwoElevations), kRefusedRun,
+                        std::nullopt, 1, refused(c.reason)});
+    }
 
     // Without the signature byte, a grid that cannot be this file's.
     auto no_signature = [&](const char* what, int columns, int rows_per_column, const std::string& reason) {
@@ -146,6 +164,29 @@ std::vector<BadInput> bad_inputs() {
     no_signature("no signature and more than twice the grid the file holds", 7, 2,
                  "its header gives a grid of 7 columns of 2 elevations and no signature byte, and only 12 bytes "
                  "follow the header");
+
+    // The bound from both sides, on a file without the signature byte that
+    // is cut in its grid: of its 6 elevations, 6 bytes (3 elevations) still
+    // convert, with voids and both warnings; 5 bytes are too few.
+    microdem::Header unsigned_header = three_by_two_header();
+    unsigned_header.signature = 10;
+    Bytes unsigned_cut = microdem::file_bytes(unsigned_header, fixtures::kThreeByTwoElevations);
+    unsigned_cut.resize(unsigned_cut.size() - 6);
+    usgs_model::TypeA cut_a = fixtures::three_by_two_type_a(3, 2);
+    rows.push_back(
+        {"no signature and half the grid", unsigned_cut,
+         transcript::whole_run("Not a Microdem DEM file or serious error. \n" +
+                                   usgs_model::header_echo(3, 2, 120, 240, 1, 0),
+                               usgs_model::corner_echo(3, cut_a)),
+         usgs_file(cut_a, {{1, 120, 240, 120, 120, {120}}, {2, 130, 240, 32767, 0, {}}, {3, 140, 240, 32767, 0, {}}}),
+         1,
+         "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
+         "prefix; it is most likely not a MicroDem file\n" +
+             ends_early(6, 3)});
+    unsigned_cut.pop_back();
+    rows.push_back({"no signature and a byte less than half the grid", unsigned_cut, kRefusedRun, std::nullopt, 1,
+                    refused("its header gives a grid of 3 columns of 2 elevations and no signature byte, and only 5 "
+                            "bytes follow the header")});
 
     auto counts = [&](const char* what, int columns, int rows_per_column, std::vector<usgs_model::Profile> profiles) {
         microdem::Header h = three_by_two_header();

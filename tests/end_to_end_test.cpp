@@ -135,6 +135,8 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"output named as another MicroDem file, directly and through a link", "in.dem",
          "in.dem\nb.dem\nlink-b.dem\nout.dem\n", {}, {"b.dem", "link-b.dem"},
          never_overwritten("b.dem") + never_overwritten("link-b.dem")},
+        {"an existing text whose '*' is not followed by the signature byte is replaced", "in.dem",
+         "in.dem\nnotes.md\n", {}, {}, "", "notes.md"},
     };
     // clang-format on
     return cases;
@@ -173,6 +175,8 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         // Another MicroDem file, which is never an output.
         dir.write("b.dem", input);
         fs::create_symlink("b.dem", dir / "link-b.dem");
+        // A text with a '*' four bytes before a byte that is not 13: no MicroDem file.
+        dir.write("notes.md", std::string("# Notes\r\n\r\n* a\r\n* b\r\n"));
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
