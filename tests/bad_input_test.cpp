@@ -35,21 +35,28 @@ Bytes with(Bytes bytes, const std::string& more) {
     return bytes;
 }
 
+// A refused in.dem is asked for again, as a name that does not open; these
+// runs answer it alone, so the answers end there. On standard error: why,
+// then the end of the answers.
 std::string stopped_in_header(const std::string& what) {
-    return "brunavel: the input file 'in.dem' " + what + "; nothing was converted\n";
+    return "brunavel: the input file 'in.dem' " + what + "\n" + transcript::input_ended();
 }
 
 std::string refused(const std::string& reason) {
-    return "brunavel: 'in.dem' is not a MicroDem DEM file: " + reason + "; nothing was converted\n";
+    return "brunavel: 'in.dem' is not a MicroDem DEM file: " + reason + "\n" + transcript::input_ended();
 }
+
+// The answers: a file that converts is followed by the output's name.
+std::string script(bool converts) { return converts ? "in.dem\nout.dem\n" : "in.dem\n"; }
 
 // A file in which no '*' after the first byte ends a text prefix.
 std::string not_microdem(std::size_t bytes) {
     return refused("no '*' ends a text prefix in its " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"));
 }
 
-// Of a refused file nothing is shown between the input question and the closing dialogue.
-const std::string kRefusedRun = transcript::stopped_after_reading("");
+// Of a refused file nothing is shown but the failure message, and the question again.
+const std::string kRefusedRun = transcript::banner() + transcript::input_question() +
+                                transcript::cannot_open("in.dem") + transcript::input_question();
 
 std::vector<usgs_model::Profile> three_by_two_profiles(int dx, int dy) {
     return {{1, 120, 240, 120, 120, {120}},
@@ -258,7 +265,8 @@ TEST(BadInput, EachGivesItsTranscriptOutputAndStatus) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         dir.write("in.dem", c.bytes);
-        auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().timeout(20));
+        auto r =
+            testing_support::run_brunavel(dir, script(c.usgs.has_value()), testing_support::RunOptions().timeout(20));
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, c.exit_status);
         EXPECT_EQ(r.err, c.err);
@@ -305,7 +313,7 @@ TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
         bytes.replace(c.column - 1, c.text.size(), c.text);
         TempDir dir;
         dir.write("in.dem", bytes);
-        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        RunResult r = testing_support::run_brunavel(dir, script(false));
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.err, c.usgs ? refused("it is a USGS DEM file already") : not_microdem(usgs.size()));
         EXPECT_EQ(r.out, kRefusedRun);
@@ -319,7 +327,7 @@ TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
         SCOPED_TRACE(std::to_string(size) + " bytes");
         TempDir dir;
         dir.write("in.dem", usgs.substr(0, size));
-        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        RunResult r = testing_support::run_brunavel(dir, script(false));
         EXPECT_EQ(r.err, size == 168 ? refused("it is a USGS DEM file already") : not_microdem(size));
     }
 }
@@ -329,14 +337,15 @@ TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
 TEST(BadInput, EndlessDeviceIsRefusedAtOnce) {
     SKIP_ON_THE_WINDOWS_BUILD("/dev/zero is a POSIX device");
     TempDir dir;
-    auto r = testing_support::run_brunavel(dir, "/dev/zero\nout.dem\n");
+    auto r = testing_support::run_brunavel(dir, "/dev/zero\n");
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err,
               "brunavel: '/dev/zero' is not a MicroDem DEM file: no '*' ends a text prefix in its first 1048576 "
-              "bytes; nothing was converted\n");
-    EXPECT_EQ(r.out, kRefusedRun);
-    EXPECT_FALSE(dir.exists("out.dem"));
+              "bytes\n" +
+                  transcript::input_ended());
+    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() + transcript::cannot_open("/dev/zero") +
+                         transcript::input_question());
 }
 
 // The working directory moved to dir while it lives, and moved back after.
@@ -381,12 +390,13 @@ TEST(BadInput, RandomBytesAreRefused) {
         }
         TempDir dir;
         dir.write("in.dem", bytes);
-        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        RunResult r = testing_support::run_brunavel(dir, script(false));
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.out, kRefusedRun);
         EXPECT_TRUE(r.err.starts_with("brunavel: 'in.dem' is not a MicroDem DEM file: ")) << r.err;
-        EXPECT_TRUE(r.err.ends_with("; nothing was converted\n")) << r.err;
-        EXPECT_FALSE(dir.exists("out.dem"));
+        // The reason is one line, and the run goes on to ask again.
+        EXPECT_EQ(r.err.find('\n') + 1 + transcript::input_ended().size(), r.err.size()) << r.err;
+        EXPECT_TRUE(r.err.ends_with(transcript::input_ended())) << r.err;
     }
 }
 
@@ -415,8 +425,8 @@ std::vector<std::size_t> boundary_cuts(const Layout& at) {
 }
 
 // The three-by-two file cut at every offset. Cut inside its header, it is
-// not converted: nothing of the header is shown, and standard error says
-// how much of the header the file holds.
+// not converted: nothing of the header is shown, standard error says how
+// much of the header the file holds, and the file is asked for again.
 // Cut inside its grid, it converts exactly like the whole file with the
 // elevations it lacks in full set to voids, and says how many they are.
 // Every cut is converted in this process; at the boundary cuts the binary
@@ -432,7 +442,8 @@ TEST(BadInput, FileCutAtEveryOffset) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         TempDir dir;
         dir.write("in.dem", Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
-        RunResult r = run_in_process(dir, "in.dem\nout.dem\n");
+        const std::string answers = script(cut >= at.header);
+        RunResult r = run_in_process(dir, answers);
         EXPECT_EQ(r.exit_status, cut == whole.size() ? 0 : 1);
 
         if (cut < at.header) {
@@ -463,7 +474,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
         if (std::find(end_to_end.begin(), end_to_end.end(), cut) == end_to_end.end()) continue;
         TempDir binary_dir;
         binary_dir.write("in.dem", dir.read("in.dem"));
-        RunResult b = testing_support::run_brunavel(binary_dir, "in.dem\nout.dem\n");
+        RunResult b = testing_support::run_brunavel(binary_dir, answers);
         ASSERT_FALSE(b.timed_out);
         EXPECT_EQ(b.exit_status, r.exit_status);
         EXPECT_EQ(b.out, r.out);

@@ -101,6 +101,10 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"empty answer", "in.dem", "\n\nin.dem\nout.dem\n", {""}, {}, why_not_open("", "No such file or directory")},
         {"missing file, then a good one", "in.dem", "missing.dem\nin.dem\nout.dem\n", {"missing.dem"}, {},
          why_not_open("missing.dem", "No such file or directory")},
+        {"a USGS DEM and an empty file, refused, then a good one", "in.dem",
+         "three-by-two.usgs\nempty.dem\nin.dem\nout.dem\n", {"three-by-two.usgs", "empty.dem"}, {},
+         "brunavel: 'three-by-two.usgs' is not a MicroDem DEM file: it is a USGS DEM file already\n"
+         "brunavel: the input file 'empty.dem' is empty\n"},
         {"leading blanks are part of the name", " in.dem", " in.dem\nout.dem\n", {}, {}, ""},
         {"trailing blanks are part of the name", "in.dem  ", "in.dem  \nout.dem\n", {}, {}, "", "out.dem",
          "Windows drops blanks at the end of a file name: 'in.dem  ' names in.dem"},
@@ -175,6 +179,9 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         // Another MicroDem file, which is never an output.
         dir.write("b.dem", input);
         fs::create_symlink("b.dem", dir / "link-b.dem");
+        // Files that are refused as the input.
+        dir.write("three-by-two.usgs", three_by_two_usgs());
+        dir.write("empty.dem", std::string());
         // A text with a '*' four bytes before a byte that is not 13: no MicroDem file.
         dir.write("notes.md", std::string("# Notes\r\n\r\n* a\r\n* b\r\n"));
         RunResult r = testing_support::run_brunavel(dir, c.script);
@@ -314,7 +321,7 @@ TEST(EndToEnd, DamagedSampleStillConverts) {
 }
 
 // A GeoTIFF of a converted DEM, as GDAL writes it, picked as the input by
-// mistake: refused before anything of it is shown.
+// mistake: refused before anything of it is shown, and asked again.
 TEST(EndToEnd, GeoTiffIsRefused) {
     SKIP_ON_THE_WINDOWS_BUILD("the GeoTIFF is made by the test, once");
     if (std::system("command -v gdal_translate >/dev/null 2>&1") != 0) {
@@ -325,15 +332,15 @@ TEST(EndToEnd, GeoTiffIsRefused) {
     ASSERT_EQ(testing_support::run_brunavel(dir, "in.dem\nout.usgs\n").exit_status, 0);
     std::string command = "cd '" + dir.path().string() + "' && gdal_translate -q -of GTiff out.usgs terrain.tif";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    RunResult r = testing_support::run_brunavel(dir, "terrain.tif\nx.dem\n");
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "brunavel: 'terrain.tif' is not a MicroDem DEM file: it is a TIFF image; nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
-    EXPECT_FALSE(dir.exists("x.dem"));
+    RunResult r = testing_support::run_brunavel(dir, "terrain.tif\nin.dem\nx.dem\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "brunavel: 'terrain.tif' is not a MicroDem DEM file: it is a TIFF image\n");
+    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({"terrain.tif"})));
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("x.dem")));
 }
 
 // A finished USGS DEM given back as the input, as a user mixing up the two
-// files would: it is called what it is, and nothing is converted.
+// files would: it is called what it is, and asked for again.
 TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     TempDir dir;
     dir.write("terrain.dem", sample_bytes());
@@ -341,14 +348,13 @@ TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     const std::string usgs = dir.read("terrain.usgs.dem");
     ASSERT_EQ(usgs.size(), 121 * testing_support::kRecordBytes + 60);  // Type A, 120 profiles, Type C
 
-    RunResult r = testing_support::run_brunavel(dir, "terrain.usgs.dem\nagain.dem\n");
+    RunResult r = testing_support::run_brunavel(dir, "terrain.usgs.dem\n");
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err,
-              "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: it is a USGS DEM file already; nothing was "
-              "converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
-    EXPECT_FALSE(dir.exists("again.dem"));
-    EXPECT_EQ(dir.read("terrain.usgs.dem"), usgs);
+    EXPECT_EQ(r.err, "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: it is a USGS DEM file already\n" +
+                         transcript::input_ended());
+    EXPECT_EQ(r.out, transcript::banner() + input_asked({"terrain.usgs.dem"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // nothing made
+    EXPECT_TRUE(SameBytes(usgs, dir.read("terrain.usgs.dem")));
 }
 
 TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
@@ -362,6 +368,8 @@ TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
         {"", transcript::banner() + input_asked(), no_input},
         {"missing.dem\n", transcript::banner() + input_asked({"missing.dem"}),
          why_not_open("missing.dem", "No such file or directory") + no_input},
+        {"empty.dem\n", transcript::banner() + input_asked({"empty.dem"}),
+         "brunavel: the input file 'empty.dem' is empty\n" + no_input},
         {"in.dem\n", transcript::banner() + input_asked() + kHeaderEcho + output_asked(),
          "brunavel: console input ended before an output file was named; nothing was written\n"},
     };
@@ -369,12 +377,13 @@ TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
         SCOPED_TRACE(c.script);
         TempDir dir;
         dir.write("in.dem", three_by_two());
+        dir.write("empty.dem", std::string());
         RunResult r = testing_support::run_brunavel(dir, c.script, testing_support::RunOptions().timeout(10));
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // in.dem and empty.dem alone
     }
 }
 
