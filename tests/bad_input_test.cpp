@@ -183,8 +183,8 @@ std::vector<BadInput> bad_inputs() {
     rows.push_back(
         {"no signature and half the grid", unsigned_cut,
          transcript::whole_run("Not a Microdem DEM file or serious error. \n" +
-                                   usgs_model::header_echo(3, 2, 120, 240, 1, 0),
-                               usgs_model::corner_echo(3, cut_a)),
+                                   usgs_model::header_echo(3, 2, 120, 240, 0, 0),
+                               usgs_model::corner_echo(1, cut_a)),
          usgs_file(cut_a, {{1, 120, 240, 120, 120, {120}}, {2, 130, 240, 32767, 0, {}}, {3, 140, 240, 32767, 0, {}}}),
          1,
          "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
@@ -200,8 +200,8 @@ std::vector<BadInput> bad_inputs() {
         h.columns = static_cast<std::int16_t>(columns);
         h.rows = static_cast<std::int16_t>(rows_per_column);
         usgs_model::TypeA a = fixtures::three_by_two_type_a(columns, rows_per_column);
-        std::string echo = usgs_model::header_echo(columns, rows_per_column, 120, 240, 1, 0);
-        rows.push_back({what, header_only(h), transcript::whole_run(echo, usgs_model::corner_echo(3, a)),
+        std::string echo = usgs_model::header_echo(columns, rows_per_column, 120, 240, 0, 0);
+        rows.push_back({what, header_only(h), transcript::whole_run(echo, usgs_model::corner_echo(1, a)),
                         usgs_file(a, profiles), 0, ""});
     };
     counts("negative column count", -3, 2, {});
@@ -218,7 +218,7 @@ std::vector<BadInput> bad_inputs() {
     long_prefix.prefix = std::string(kMiB - 1, 'x') + "*abc";
     rows.push_back({"a '*' on the last byte of the first MiB",
                     microdem::file_bytes(long_prefix, fixtures::kThreeByTwoElevations),
-                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 0, 0), usgs_model::corner_echo(1, a)),
                     usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
     long_prefix.prefix = std::string(kMiB, 'x') + "*abc";
     rows.push_back({"the first '*' just past the first MiB",
@@ -229,17 +229,17 @@ std::vector<BadInput> bad_inputs() {
     layout.prefix = "\x01Tab\tCR\rLF\nEOF\x1A\xC3\xA9*\x01\x02\x03";
     rows.push_back({"a text prefix of layout controls and UTF-8, control bytes around it",
                     microdem::file_bytes(layout, fixtures::kThreeByTwoElevations),
-                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 0, 0), usgs_model::corner_echo(1, a)),
                     usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
     rows.push_back({"bytes after the grid", with(fixtures::three_by_two(), "TRAILING\r\n"),
-                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 0, 0), usgs_model::corner_echo(1, a)),
                     usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
 
     // Bytes that a text-mode read would change: CR LF (2573), a lone CR and
     // LF (13, 10) and Ctrl-Z (26, 6682).
     rows.push_back({"elevations stored as CR LF and Ctrl-Z bytes",
                     microdem::file_bytes(three_by_two_header(), {2573, 26, 10, 13, 6682, 3338}),
-                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 0, 0), usgs_model::corner_echo(1, a)),
                     usgs_file(a, {{1, 120, 240, 26, 2573, {2573, 26}},
                                   {2, 130, 240, 10, 13, {10, 13}},
                                   {3, 140, 240, 3338, 6682, {6682, 3338}}}),

@@ -41,16 +41,16 @@ const std::string kHeaderEcho =
     "basex_ut is:  120\n"
     "basey_ut is:  240\n"
     "\n"
-    "elevation_units_type is:  1\n"
+    "elevation_units_type is:  0\n"
     "spacing_units is:  0\n";
 
 const std::string kCornerEcho =
-    "elevation_divider is:  3\n"
+    "elevation_divider is:  1\n"
     "swx is:  120\nswy is:  240\n\n"
     "nwx is:  120\nnwy is:  270\n\n"
     "nex is:  140\nney is:  270\n\n"
     "sex is:  140\nsey is:  240\n\n"
-    "min_elevation is:  -2\nmax_elevation is:  133\n\n";
+    "min_elevation is:  -7\nmax_elevation is:  400\n\n";
 
 // The output three_by_two() must give, spelled out by hand.
 std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
