@@ -256,7 +256,9 @@ std::vector<BadInput> bad_inputs() {
     rows.push_back({"byte fields at 0xFF", microdem::file_bytes(ff, fixtures::kThreeByTwoElevations),
                     transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 255, 255),
                                           usgs_model::corner_echo(1, ff_a)),
-                    usgs_file(ff_a, three_by_two_profiles(255, 255)), 0, ""});
+                    usgs_file(ff_a, three_by_two_profiles(255, 255)), 1,
+                    "brunavel: the input's elevations are in units of code 255, which brunavel does not know, but the "
+                    "output labels them as metres; the output's elevations are in those units\n"});
     return rows;
 }
 

@@ -278,6 +278,54 @@ TEST(EndToEnd, WrongSignatureIsConvertedWithAWarning) {
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
+// Elevations in feet or decimetres are written as stored, under the unit
+// codes of metres: the header's range alone is divided, and a warning says
+// so after the header echo. It replaces an earlier output all the same.
+TEST(EndToEnd, ElevationsNotInMetresConvertWithAWarning) {
+    struct Case {
+        std::uint8_t units;
+        int divider;
+        std::string warning;
+    } cases[] = {
+        {1, 3,
+         "brunavel: the input's elevations are in feet (unit code 1), but the output labels them as metres; the "
+         "output's elevations are feet\n"},
+        {5, 10,
+         "brunavel: the input's elevations are in decimetres (unit code 5), but the output labels them as metres; "
+         "the output's elevations are decimetres\n"},
+        {7, 1,
+         "brunavel: the input's elevations are in units of code 7, which brunavel does not know, but the output "
+         "labels them as metres; the output's elevations are in those units\n"},
+    };
+    const std::string metres = three_by_two_usgs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.units));
+        microdem::Header h = three_by_two_header();
+        h.elevation_units = c.units;
+        TempDir dir;
+        dir.write("in.dem", microdem::file_bytes(h, fixtures::kThreeByTwoElevations));
+        dir.write("out.dem", std::string("an earlier output"));
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, c.warning);
+        usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
+        a.min = -7 / c.divider;
+        a.max = 400 / c.divider;
+        EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, c.units, 0),
+                                               usgs_model::corner_echo(c.divider, a)));
+        // The profiles are the metres file's, byte for byte.
+        EXPECT_TRUE(SameBytes(usgs_model::type_a(a) + metres.substr(testing_support::kRecordBytes),
+                              dir.read("out.dem")));
+        // Between the header echo and the output question.
+        RunResult joined =
+            testing_support::run_brunavel(dir, "in.dem\nagain.dem\n", testing_support::RunOptions().join_errors());
+        EXPECT_NE(joined.out.find(usgs_model::header_echo(3, 2, 120, 240, c.units, 0) + c.warning +
+                                  transcript::output_question()),
+                  std::string::npos)
+            << joined.out;
+    }
+}
+
 std::string sample_bytes() {
     std::ifstream sample(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(sample), {});

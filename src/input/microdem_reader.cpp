@@ -12,12 +12,36 @@ namespace {
 
 using microdem_evidence::kSignature;
 
-// Unit code of the elevations, and the divider of the Type A elevations it implies.
-struct UnitDivider {
+// Unit code of the elevations, the divider of the Type A elevations it
+// implies, and the unit's name.
+struct ElevationUnit {
     std::int16_t units_type;
     std::int16_t divider;
+    const char* name;
 };
-constexpr UnitDivider kDividers[] = {{0, 1}, {1, 3}, {5, 10}};
+constexpr std::int16_t kMetres = 0;
+constexpr ElevationUnit kUnits[] = {{kMetres, 1, "metres"}, {1, 3, "feet"}, {5, 10, "decimetres"}};
+
+const ElevationUnit* unit_of(std::int16_t units_type) {
+    for (const ElevationUnit& unit : kUnits) {
+        if (unit.units_type == units_type) return &unit;
+    }
+    return nullptr;
+}
+
+// The output's unit codes say metres whatever the input's unit, and its
+// elevations are the input's as stored: a reader shows feet or decimetres
+// as metres unless told. Empty for metres. Every conversion of such a file
+// has this warning; it does not make the conversion itself doubtful.
+std::string units_warning(std::int16_t units_type) {
+    if (units_type == kMetres) return {};
+    const ElevationUnit* unit = unit_of(units_type);
+    std::string in = unit != nullptr
+                         ? std::string("in ") + unit->name + " (unit code " + std::to_string(units_type) + ")"
+                         : "in units of code " + std::to_string(units_type) + ", which brunavel does not know";
+    return "brunavel: the input's elevations are " + in + ", but the output labels them as metres; the output's " +
+           "elevations are " + (unit != nullptr ? unit->name : "in those units") + "\n";
+}
 
 // "1 byte", "2 bytes".
 std::string count_of(std::uint64_t n, const char* thing) {
@@ -77,10 +101,9 @@ std::string brunavel::ReadMicrodemHeader() {
     strip(infile1, 1);                            // 41
     elevation_units_type = ReadOneByte(infile1);  // 42
     show("elevation_units_type is:  " + std::to_string(elevation_units_type));
-    elevation_divider = 1;  // unless the code has one: not what a file refused before this one gave
-    for (const UnitDivider& unit : kDividers) {
-        if (unit.units_type == elevation_units_type) elevation_divider = unit.divider;
-    }
+    // 1 for a code without a divider, not what a file refused before this one gave.
+    const ElevationUnit* unit = unit_of(elevation_units_type);
+    elevation_divider = unit != nullptr ? unit->divider : 1;
     strip(infile1, 8);                     // 43-50
     utm_zone = ReadOneByte(infile1);       // 51
     strip(infile1, 2);                     // 52-53
@@ -105,6 +128,8 @@ std::string brunavel::ReadMicrodemHeader() {
              "' lacks the MicroDem signature byte (13) after its text prefix; it is most likely not a MicroDem "
              "file\n");
     }
+    std::string units = units_warning(elevation_units_type);
+    if (!units.empty()) Warn(units);
     return {};
 }
 
