@@ -398,7 +398,9 @@ TEST(BadInput, RandomBytesAreRefused) {
         EXPECT_TRUE(r.err.starts_with("brunavel: 'in.dem' is not a MicroDem DEM file: ")) << r.err;
         // The reason is one line, and the run goes on to ask again.
         EXPECT_EQ(r.err.find('\n') + 1 + transcript::input_ended().size(), r.err.size()) << r.err;
+        EXPECT_FALSE(r.err.substr(0, r.err.find('\n')).ends_with("; nothing was converted")) << r.err;
         EXPECT_TRUE(r.err.ends_with(transcript::input_ended())) << r.err;
+        EXPECT_FALSE(dir.exists("out.dem"));
     }
 }
 
