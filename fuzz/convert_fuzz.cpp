@@ -27,8 +27,7 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     brunavel c{brunavel::Detached{}};
     c.infile1.open_memory(data, size);
-    c.ReadMicrodemHeader();
-    if (c.run != brunavel::Run::going_on) return 0;  // a header the file does not hold whole
+    if (!c.ReadMicrodemHeader().empty() || c.run != brunavel::Run::going_on) return 0;  // refused, or unread
     long columns = c.number_columns > 0 ? c.number_columns : 0;
     long rows = c.number_rows > 0 ? c.number_rows : 0;
     if (columns > kMaxProfiles || columns * rows > kMaxElevations) return -1;  // not added to the corpus

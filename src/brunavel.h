@@ -65,8 +65,10 @@ public:
     void WriteTypeCRecord();
     void strip_text(InputFile& someFile);
 
-    // The two halves of GetMicrodemData: the header, then the grid.
-    void ReadMicrodemHeader();
+    // The two halves of GetMicrodemData: the header, then the grid. The
+    // header is shown only when the file may be a MicroDem file; otherwise
+    // ReadMicrodemHeader returns why not, for the caller to report.
+    std::string ReadMicrodemHeader();
     std::string InputRefusal(bool signature_found);
     void ReadMicrodemGrid();
     // The records of the output file, Type A to Type C, as the run writes them.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,21 +35,28 @@ Bytes with(Bytes bytes, const std::string& more) {
     return bytes;
 }
 
+// A refused in.dem is asked for again, as a name that does not open; these
+// runs answer it alone, so the answers end there. On standard error: why,
+// then the end of the answers.
 std::string stopped_in_header(const std::string& what) {
-    return "brunavel: the input file 'in.dem' " + what + "; nothing was converted\n";
+    return "brunavel: the input file 'in.dem' " + what + "\n" + transcript::input_ended();
 }
 
 std::string refused(const std::string& reason) {
-    return "brunavel: 'in.dem' is not a MicroDem DEM file: " + reason + "; nothing was converted\n";
+    return "brunavel: 'in.dem' is not a MicroDem DEM file: " + reason + "\n" + transcript::input_ended();
 }
+
+// The answers: a file that converts is followed by the output's name.
+std::string script(bool converts) { return converts ? "in.dem\nout.dem\n" : "in.dem\n"; }
 
 // A file in which no '*' after the first byte ends a text prefix.
 std::string not_microdem(std::size_t bytes) {
     return refused("no '*' ends a text prefix in its " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"));
 }
 
-// Of a refused file nothing is shown between the input question and the closing dialogue.
-const std::string kRefusedRun = transcript::stopped_after_reading("");
+// Of a refused file nothing is shown but the failure message, and the question again.
+const std::string kRefusedRun = transcript::banner() + transcript::input_question() +
+                                transcript::cannot_open("in.dem") + transcript::input_question();
 
 std::vector<usgs_model::Profile> three_by_two_profiles(int dx, int dy) {
     return {{1, 120, 240, 120, 120, {120}},
@@ -80,7 +89,7 @@ std::vector<BadInput> bad_inputs() {
         {"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, kRefusedRun, std::nullopt, 1, not_microdem(7)});
     const std::string usgs = fixtures::checked_in("three-by-two.usgs");
     rows.push_back({"a USGS DEM that the converter wrote", Bytes(usgs.begin(), usgs.end()), kRefusedRun, std::nullopt,
-                    1, not_microdem(usgs.size())});
+                    1, refused("it is a USGS DEM file already")});
     const std::string csv = "x,y,z\n500010,3999990,1204\n";
     rows.push_back({"a CSV text of elevations", with({}, csv), kRefusedRun, std::nullopt, 1, not_microdem(csv.size())});
     rows.push_back({"a header of ten bytes",
@@ -117,16 +126,34 @@ std::vector<BadInput> bad_inputs() {
     }
 
     // A text prefix is text: a control byte before its '*' refuses the file,
-    // one after the '*' (among the three bytes of any value) does not.
-    microdem::Header control = three_by_two_header();
-    control.prefix = std::string(
-                         "Micro\x01"
-                         "Dem*",
-                         10) +
-                     '\0' + '\0' + '\0';
-    rows.push_back({"a control byte in the text prefix", microdem::file_bytes(control, fixtures::kThreeByTwoElevations),
-                    kRefusedRun, std::nullopt, 1,
-                    refused("its text prefix holds the byte 0x01 at offset 5, which is not text")});
+    // one after the '*' (among the three bytes of any value) does not. Of
+    // two, the first is named.
+    struct ControlByte {
+        const char* what;
+        std::string text;  // before the '*'
+        const char* reason;
+    };
+    const ControlByte controls[] = {
+        {"a control byte in the text prefix",
+         "Micro\x01"
+         "Dem",
+         "its text prefix holds the byte 0x01 at offset 5, which is not text"},
+        {"DEL in the text prefix",
+         "Micro\x7F"
+         "Dem",
+         "its text prefix holds the byte 0x7F at offset 5, which is not text"},
+        {"two control bytes in the text prefix",
+         "Mi\x02"
+         "cro\x1B"
+         "Dem",
+         "its text prefix holds the byte 0x02 at offset 2, which is not text"},
+    };
+    for (const ControlByte& c : controls) {
+        microdem::Header control = three_by_two_header();
+        control.prefix = c.text + "*" + '\0' + '\0' + '\0';
+        rows.push_back({c.what, microdem::file_bytes(control, fixtures::kThreeByTwoElevations), kRefusedRun,
+                        std::nullopt, 1, refused(c.reason)});
+    }
 
     // Without the signature byte, a grid that cannot be this file's.
     auto no_signature = [&](const char* what, int columns, int rows_per_column, const std::string& reason) {
@@ -145,13 +172,36 @@ std::vector<BadInput> bad_inputs() {
                  "its header gives a grid of 7 columns of 2 elevations and no signature byte, and only 12 bytes "
                  "follow the header");
 
+    // The bound from both sides, on a file without the signature byte that
+    // is cut in its grid: of its 6 elevations, 6 bytes (3 elevations) still
+    // convert, with voids and both warnings; 5 bytes are too few.
+    microdem::Header unsigned_header = three_by_two_header();
+    unsigned_header.signature = 10;
+    Bytes unsigned_cut = microdem::file_bytes(unsigned_header, fixtures::kThreeByTwoElevations);
+    unsigned_cut.resize(unsigned_cut.size() - 6);
+    usgs_model::TypeA cut_a = fixtures::three_by_two_type_a(3, 2);
+    rows.push_back(
+        {"no signature and half the grid", unsigned_cut,
+         transcript::whole_run("Not a Microdem DEM file or serious error. \n" +
+                                   usgs_model::header_echo(3, 2, 120, 240, 0, 0),
+                               usgs_model::corner_echo(1, cut_a)),
+         usgs_file(cut_a, {{1, 120, 240, 120, 120, {120}}, {2, 130, 240, 32767, 0, {}}, {3, 140, 240, 32767, 0, {}}}),
+         1,
+         "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
+         "prefix; it is most likely not a MicroDem file\n" +
+             ends_early(6, 3)});
+    unsigned_cut.pop_back();
+    rows.push_back({"no signature and a byte less than half the grid", unsigned_cut, kRefusedRun, std::nullopt, 1,
+                    refused("its header gives a grid of 3 columns of 2 elevations and no signature byte, and only 5 "
+                            "bytes follow the header")});
+
     auto counts = [&](const char* what, int columns, int rows_per_column, std::vector<usgs_model::Profile> profiles) {
         microdem::Header h = three_by_two_header();
         h.columns = static_cast<std::int16_t>(columns);
         h.rows = static_cast<std::int16_t>(rows_per_column);
         usgs_model::TypeA a = fixtures::three_by_two_type_a(columns, rows_per_column);
-        std::string echo = usgs_model::header_echo(columns, rows_per_column, 120, 240, 1, 0);
-        rows.push_back({what, header_only(h), transcript::whole_run(echo, usgs_model::corner_echo(3, a)),
+        std::string echo = usgs_model::header_echo(columns, rows_per_column, 120, 240, 0, 0);
+        rows.push_back({what, header_only(h), transcript::whole_run(echo, usgs_model::corner_echo(1, a)),
                         usgs_file(a, profiles), 0, ""});
     };
     counts("negative column count", -3, 2, {});
@@ -160,21 +210,36 @@ std::vector<BadInput> bad_inputs() {
     counts("negative row count", 2, -4, {{1, 120, 240, 32767, 0, {}}, {2, 130, 240, 32767, 0, {}}});
 
     usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
+
+    // The '*' is looked for in the first MiB alone: on its last byte it
+    // ends the prefix, one byte further it is not looked at.
+    constexpr std::size_t kMiB = 1 << 20;
+    microdem::Header long_prefix = three_by_two_header();
+    long_prefix.prefix = std::string(kMiB - 1, 'x') + "*abc";
+    rows.push_back({"a '*' on the last byte of the first MiB",
+                    microdem::file_bytes(long_prefix, fixtures::kThreeByTwoElevations),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 0, 0), usgs_model::corner_echo(1, a)),
+                    usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
+    long_prefix.prefix = std::string(kMiB, 'x') + "*abc";
+    rows.push_back({"the first '*' just past the first MiB",
+                    microdem::file_bytes(long_prefix, fixtures::kThreeByTwoElevations), kRefusedRun, std::nullopt, 1,
+                    refused("no '*' ends a text prefix in its first 1048576 bytes")});
+
     microdem::Header layout = three_by_two_header();
     layout.prefix = "\x01Tab\tCR\rLF\nEOF\x1A\xC3\xA9*\x01\x02\x03";
     rows.push_back({"a text prefix of layout controls and UTF-8, control bytes around it",
                     microdem::file_bytes(layout, fixtures::kThreeByTwoElevations),
-                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 0, 0), usgs_model::corner_echo(1, a)),
                     usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
     rows.push_back({"bytes after the grid", with(fixtures::three_by_two(), "TRAILING\r\n"),
-                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 0, 0), usgs_model::corner_echo(1, a)),
                     usgs_file(a, three_by_two_profiles(10, 30)), 0, ""});
 
     // Bytes that a text-mode read would change: CR LF (2573), a lone CR and
     // LF (13, 10) and Ctrl-Z (26, 6682).
     rows.push_back({"elevations stored as CR LF and Ctrl-Z bytes",
                     microdem::file_bytes(three_by_two_header(), {2573, 26, 10, 13, 6682, 3338}),
-                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 1, 0), usgs_model::corner_echo(3, a)),
+                    transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 0, 0), usgs_model::corner_echo(1, a)),
                     usgs_file(a, {{1, 120, 240, 26, 2573, {2573, 26}},
                                   {2, 130, 240, 10, 13, {10, 13}},
                                   {3, 140, 240, 3338, 6682, {6682, 3338}}}),
@@ -191,7 +256,9 @@ std::vector<BadInput> bad_inputs() {
     rows.push_back({"byte fields at 0xFF", microdem::file_bytes(ff, fixtures::kThreeByTwoElevations),
                     transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, 255, 255),
                                           usgs_model::corner_echo(1, ff_a)),
-                    usgs_file(ff_a, three_by_two_profiles(255, 255)), 0, ""});
+                    usgs_file(ff_a, three_by_two_profiles(255, 255)), 1,
+                    "brunavel: the input's elevations are in units of code 255, which brunavel does not know, but the "
+                    "output labels them as metres; the output's elevations are in those units\n"});
     return rows;
 }
 
@@ -200,7 +267,8 @@ TEST(BadInput, EachGivesItsTranscriptOutputAndStatus) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         dir.write("in.dem", c.bytes);
-        auto r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().timeout(20));
+        auto r =
+            testing_support::run_brunavel(dir, script(c.usgs.has_value()), testing_support::RunOptions().timeout(20));
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, c.exit_status);
         EXPECT_EQ(r.err, c.err);
@@ -210,6 +278,76 @@ TEST(BadInput, EachGivesItsTranscriptOutputAndStatus) {
             EXPECT_TRUE(SameBytes(*c.usgs, dir.read("out.dem")));
         }
     }
+}
+
+bool gdalmanage_installed() { return std::system("command -v gdalmanage >/dev/null 2>&1") == 0; }
+
+// Whether GDAL's USGS DEM driver identifies the file name in dir, by gdalmanage.
+bool gdal_identifies_usgs_dem(const TempDir& dir, const std::string& name) {
+    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && gdalmanage identify " +
+                          testing_support::shell_quoted(name) + " > identified.txt 2>&1";
+    return std::system(command.c_str()) == 0 && dir.read("identified.txt") == name + ": USGSDEM\n";
+}
+
+// A USGS DEM is told by the fixed fields at the start of its Type A record,
+// each an integer right-justified in six columns: the level code (1 to 4),
+// the pattern code (1, a regular grid), the reference system (0 to 3) and
+// the zone. The hand-written fixture with one field changed; where brunavel
+// calls a file a USGS DEM, GDAL's USGS DEM driver identifies it too.
+TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
+    const std::string usgs = fixtures::checked_in("three-by-two.usgs");
+    const bool gdal = gdalmanage_installed();
+    if (!gdal) std::cout << "GDAL's verdicts not compared: gdalmanage is not installed (apt-get install gdal-bin)\n";
+    struct Case {
+        std::size_t column;  // the field's first column, from 1
+        std::string text;
+        bool usgs;
+    } cases[] = {
+        {145, "     2", true},  {145, "     4", true},  {145, "     0", false}, {145, "     5", false},
+        {145, "    01", false}, {145, " 1    ", false}, {151, "     2", false}, {151, "     0", false},
+        {157, "     0", true},  {157, "     2", true},  {157, "     3", true},  {157, "     4", false},
+        {157, " -9999", false}, {163, "     0", true},  {163, "   -18", true},  {163, "  3101", true},
+        {163, "      ", false}, {163, "    -0", false}, {163, "   1 8", false}, {163, "  +18 ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("columns " + std::to_string(c.column) + " '" + c.text + "'");
+        std::string bytes = usgs;
+        bytes.replace(c.column - 1, c.text.size(), c.text);
+        TempDir dir;
+        dir.write("in.dem", bytes);
+        RunResult r = testing_support::run_brunavel(dir, script(false));
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, c.usgs ? refused("it is a USGS DEM file already") : not_microdem(usgs.size()));
+        EXPECT_EQ(r.out, kRefusedRun);
+        EXPECT_FALSE(dir.exists("out.dem"));
+        if (c.usgs && gdal) {
+            EXPECT_TRUE(gdal_identifies_usgs_dem(dir, "in.dem")) << "GDAL does not take it for a USGS DEM";
+        }
+    }
+    // The fields in full, and not a column less.
+    for (std::size_t size : {std::size_t{168}, std::size_t{167}}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        TempDir dir;
+        dir.write("in.dem", usgs.substr(0, size));
+        RunResult r = testing_support::run_brunavel(dir, script(false));
+        EXPECT_EQ(r.err, size == 168 ? refused("it is a USGS DEM file already") : not_microdem(size));
+    }
+}
+
+// A device that never ends is not read for ever: no '*' in its first MiB
+// refuses it.
+TEST(BadInput, EndlessDeviceIsRefusedAtOnce) {
+    SKIP_ON_THE_WINDOWS_BUILD("/dev/zero is a POSIX device");
+    TempDir dir;
+    auto r = testing_support::run_brunavel(dir, "/dev/zero\n");
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "brunavel: '/dev/zero' is not a MicroDem DEM file: no '*' ends a text prefix in its first 1048576 "
+              "bytes\n" +
+                  transcript::input_ended());
+    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() + transcript::cannot_open("/dev/zero") +
+                         transcript::input_question());
 }
 
 // The working directory moved to dir while it lives, and moved back after.
@@ -254,11 +392,14 @@ TEST(BadInput, RandomBytesAreRefused) {
         }
         TempDir dir;
         dir.write("in.dem", bytes);
-        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        RunResult r = testing_support::run_brunavel(dir, script(false));
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.out, kRefusedRun);
         EXPECT_TRUE(r.err.starts_with("brunavel: 'in.dem' is not a MicroDem DEM file: ")) << r.err;
-        EXPECT_TRUE(r.err.ends_with("; nothing was converted\n")) << r.err;
+        // The reason is one line, and the run goes on to ask again.
+        EXPECT_EQ(r.err.find('\n') + 1 + transcript::input_ended().size(), r.err.size()) << r.err;
+        EXPECT_FALSE(r.err.substr(0, r.err.find('\n')).ends_with("; nothing was converted")) << r.err;
+        EXPECT_TRUE(r.err.ends_with(transcript::input_ended())) << r.err;
         EXPECT_FALSE(dir.exists("out.dem"));
     }
 }
@@ -288,8 +429,8 @@ std::vector<std::size_t> boundary_cuts(const Layout& at) {
 }
 
 // The three-by-two file cut at every offset. Cut inside its header, it is
-// not converted: nothing of the header is shown, and standard error says
-// how much of the header the file holds.
+// not converted: nothing of the header is shown, standard error says how
+// much of the header the file holds, and the file is asked for again.
 // Cut inside its grid, it converts exactly like the whole file with the
 // elevations it lacks in full set to voids, and says how many they are.
 // Every cut is converted in this process; at the boundary cuts the binary
@@ -305,7 +446,8 @@ TEST(BadInput, FileCutAtEveryOffset) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         TempDir dir;
         dir.write("in.dem", Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
-        RunResult r = run_in_process(dir, "in.dem\nout.dem\n");
+        const std::string answers = script(cut >= at.header);
+        RunResult r = run_in_process(dir, answers);
         EXPECT_EQ(r.exit_status, cut == whole.size() ? 0 : 1);
 
         if (cut < at.header) {
@@ -336,7 +478,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
         if (std::find(end_to_end.begin(), end_to_end.end(), cut) == end_to_end.end()) continue;
         TempDir binary_dir;
         binary_dir.write("in.dem", dir.read("in.dem"));
-        RunResult b = testing_support::run_brunavel(binary_dir, "in.dem\nout.dem\n");
+        RunResult b = testing_support::run_brunavel(binary_dir, answers);
         ASSERT_FALSE(b.timed_out);
         EXPECT_EQ(b.exit_status, r.exit_status);
         EXPECT_EQ(b.out, r.out);

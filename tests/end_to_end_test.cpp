@@ -48,16 +48,16 @@ const std::string kHeaderEcho =
     "basex_ut is:  120\n"
     "basey_ut is:  240\n"
     "\n"
-    "elevation_units_type is:  1\n"
+    "elevation_units_type is:  0\n"
     "spacing_units is:  0\n";
 
 const std::string kCornerEcho =
-    "elevation_divider is:  3\n"
+    "elevation_divider is:  1\n"
     "swx is:  120\nswy is:  240\n\n"
     "nwx is:  120\nnwy is:  270\n\n"
     "nex is:  140\nney is:  270\n\n"
     "sex is:  140\nsey is:  240\n\n"
-    "min_elevation is:  -2\nmax_elevation is:  133\n\n";
+    "min_elevation is:  -7\nmax_elevation is:  400\n\n";
 
 // The output three_by_two() must give, spelled out by hand.
 std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
@@ -119,6 +119,10 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"empty answer", "in.dem", "\n\nin.dem\nout.dem\n", {""}, {}, why_not_open("", said(kPathNotFound))},
         {"missing file, then a good one", "in.dem", "missing.dem\nin.dem\nout.dem\n", {"missing.dem"}, {},
          why_not_open("missing.dem", said(kFileNotFound))},
+        {"a USGS DEM and an empty file, refused, then a good one", "in.dem",
+         "three-by-two.usgs\nempty.dem\nin.dem\nout.dem\n", {"three-by-two.usgs", "empty.dem"}, {},
+         "brunavel: 'three-by-two.usgs' is not a MicroDem DEM file: it is a USGS DEM file already\n"
+         "brunavel: the input file 'empty.dem' is empty\n"},
         {"leading blanks are part of the name", " in.dem", " in.dem\nout.dem\n", {}, {}, ""},
         {"trailing blanks are part of the name", "in.dem  ", "in.dem  \nout.dem\n", {}, {}, "", "out.dem",
          "Windows drops blanks at the end of a file name: 'in.dem  ' names in.dem"},
@@ -158,6 +162,8 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"output named as another MicroDem file, directly and through a link", "in.dem",
          "in.dem\nb.dem\nlink-b.dem\nout.dem\n", {}, {"b.dem", "link-b.dem"},
          never_overwritten("b.dem") + never_overwritten("link-b.dem")},
+        {"an existing text whose '*' is not followed by the signature byte is replaced", "in.dem",
+         "in.dem\nnotes.md\n", {}, {}, "", "notes.md"},
     };
     // clang-format on
     return cases;
@@ -196,6 +202,11 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         // Another MicroDem file, which is never an output.
         dir.write("b.dem", input);
         fs::create_symlink("b.dem", dir / "link-b.dem");
+        // Files that are refused as the input.
+        dir.write("three-by-two.usgs", three_by_two_usgs());
+        dir.write("empty.dem", std::string());
+        // A text with a '*' four bytes before a byte that is not 13: no MicroDem file.
+        dir.write("notes.md", std::string("# Notes\r\n\r\n* a\r\n* b\r\n"));
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
@@ -310,6 +321,54 @@ TEST(EndToEnd, WrongSignatureIsConvertedWithAWarning) {
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
+// Elevations in feet or decimetres are written as stored, under the unit
+// codes of metres: the header's range alone is divided, and a warning says
+// so after the header echo. It replaces an earlier output all the same.
+TEST(EndToEnd, ElevationsNotInMetresConvertWithAWarning) {
+    struct Case {
+        std::uint8_t units;
+        int divider;
+        std::string warning;
+    } cases[] = {
+        {1, 3,
+         "brunavel: the input's elevations are in feet (unit code 1), but the output labels them as metres; the "
+         "output's elevations are feet\n"},
+        {5, 10,
+         "brunavel: the input's elevations are in decimetres (unit code 5), but the output labels them as metres; "
+         "the output's elevations are decimetres\n"},
+        {7, 1,
+         "brunavel: the input's elevations are in units of code 7, which brunavel does not know, but the output "
+         "labels them as metres; the output's elevations are in those units\n"},
+    };
+    const std::string metres = three_by_two_usgs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.units));
+        microdem::Header h = three_by_two_header();
+        h.elevation_units = c.units;
+        TempDir dir;
+        dir.write("in.dem", microdem::file_bytes(h, fixtures::kThreeByTwoElevations));
+        dir.write("out.dem", std::string("an earlier output"));
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, c.warning);
+        usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
+        a.min = -7 / c.divider;
+        a.max = 400 / c.divider;
+        EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, c.units, 0),
+                                               usgs_model::corner_echo(c.divider, a)));
+        // The profiles are the metres file's, byte for byte.
+        EXPECT_TRUE(SameBytes(usgs_model::type_a(a) + metres.substr(testing_support::kRecordBytes),
+                              dir.read("out.dem")));
+        // Between the header echo and the output question.
+        RunResult joined =
+            testing_support::run_brunavel(dir, "in.dem\nagain.dem\n", testing_support::RunOptions().join_errors());
+        EXPECT_NE(joined.out.find(usgs_model::header_echo(3, 2, 120, 240, c.units, 0) + c.warning +
+                                  transcript::output_question()),
+                  std::string::npos)
+            << joined.out;
+    }
+}
+
 std::string sample_bytes() {
     std::ifstream sample(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(sample), {});
@@ -353,7 +412,7 @@ TEST(EndToEnd, DamagedSampleStillConverts) {
 }
 
 // A GeoTIFF of a converted DEM, as GDAL writes it, picked as the input by
-// mistake: refused before anything of it is shown.
+// mistake: refused before anything of it is shown, and asked again.
 TEST(EndToEnd, GeoTiffIsRefused) {
     SKIP_ON_THE_WINDOWS_BUILD("the GeoTIFF is made by the test, once");
     if (std::system("command -v gdal_translate >/dev/null 2>&1") != 0) {
@@ -364,15 +423,15 @@ TEST(EndToEnd, GeoTiffIsRefused) {
     ASSERT_EQ(testing_support::run_brunavel(dir, "in.dem\nout.usgs\n").exit_status, 0);
     std::string command = "cd '" + dir.path().string() + "' && gdal_translate -q -of GTiff out.usgs terrain.tif";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    RunResult r = testing_support::run_brunavel(dir, "terrain.tif\nx.dem\n");
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, "brunavel: 'terrain.tif' is not a MicroDem DEM file: it is a TIFF image; nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
-    EXPECT_FALSE(dir.exists("x.dem"));
+    RunResult r = testing_support::run_brunavel(dir, "terrain.tif\nin.dem\nx.dem\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "brunavel: 'terrain.tif' is not a MicroDem DEM file: it is a TIFF image\n");
+    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({"terrain.tif"})));
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("x.dem")));
 }
 
 // A finished USGS DEM given back as the input, as a user mixing up the two
-// files would: it is no MicroDem file, and nothing is converted.
+// files would: it is called what it is, and asked for again.
 TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     TempDir dir;
     dir.write("terrain.dem", sample_bytes());
@@ -380,14 +439,13 @@ TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     const std::string usgs = dir.read("terrain.usgs.dem");
     ASSERT_EQ(usgs.size(), 121 * testing_support::kRecordBytes + 60);  // Type A, 120 profiles, Type C
 
-    RunResult r = testing_support::run_brunavel(dir, "terrain.usgs.dem\nagain.dem\n");
+    RunResult r = testing_support::run_brunavel(dir, "terrain.usgs.dem\n");
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err,
-              "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 123964 "
-              "bytes; nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
-    EXPECT_FALSE(dir.exists("again.dem"));
-    EXPECT_EQ(dir.read("terrain.usgs.dem"), usgs);
+    EXPECT_EQ(r.err, "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: it is a USGS DEM file already\n" +
+                         transcript::input_ended());
+    EXPECT_EQ(r.out, transcript::banner() + input_asked({"terrain.usgs.dem"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // nothing made
+    EXPECT_TRUE(SameBytes(usgs, dir.read("terrain.usgs.dem")));
 }
 
 TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
@@ -401,6 +459,8 @@ TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
         {"", transcript::banner() + input_asked(), no_input},
         {"missing.dem\n", transcript::banner() + input_asked({"missing.dem"}),
          why_not_open("missing.dem", said(kFileNotFound)) + no_input},
+        {"empty.dem\n", transcript::banner() + input_asked({"empty.dem"}),
+         "brunavel: the input file 'empty.dem' is empty\n" + no_input},
         {"in.dem\n", transcript::banner() + input_asked() + kHeaderEcho + output_asked(),
          "brunavel: console input ended before an output file was named; nothing was written\n"},
     };
@@ -408,12 +468,13 @@ TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
         SCOPED_TRACE(c.script);
         TempDir dir;
         dir.write("in.dem", three_by_two());
+        dir.write("empty.dem", std::string());
         RunResult r = testing_support::run_brunavel(dir, c.script, testing_support::RunOptions().timeout(10));
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // in.dem and empty.dem alone
     }
 }
 

@@ -147,8 +147,8 @@ std::string check_output(const std::string& path, const usgs_model::Profile& fir
 }
 
 std::string largest_transcript() {
-    return transcript::whole_run(usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0),
-                                 usgs_model::corner_echo(3, fixtures::three_by_two_type_a(kMax, kMax)));
+    return transcript::whole_run(usgs_model::header_echo(kMax, kMax, 120, 240, 0, 0),
+                                 usgs_model::corner_echo(1, fixtures::three_by_two_type_a(kMax, kMax)));
 }
 
 TEST(Largest, FullGridOf32767By32767ConvertsInFull) {
@@ -183,8 +183,8 @@ TEST(Largest, OutputPast2GiBIsWrittenInFull) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(kColumns, kMax, 120, 240, 1, 0),
-                                           usgs_model::corner_echo(3, fixtures::three_by_two_type_a(kColumns, kMax))));
+    EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(kColumns, kMax, 120, 240, 0, 0),
+                                           usgs_model::corner_echo(1, fixtures::three_by_two_type_a(kColumns, kMax))));
 
     usgs_model::Profile last = full_grid_profile(kColumns);
     std::string type_a = usgs_model::type_a(fixtures::three_by_two_type_a(kColumns, kMax));
@@ -249,7 +249,7 @@ TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
     EXPECT_EQ(r.err, "brunavel: cannot allocate memory for the elevation grid: 32767 columns of 32767 elevations (" +
                          std::to_string(grid_bytes) + " bytes); nothing was converted\n");
     // No output question: the closing dialogue follows the header echo.
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(usgs_model::header_echo(kMax, kMax, 120, 240, 1, 0)));
+    EXPECT_EQ(r.out, transcript::stopped_after_reading(usgs_model::header_echo(kMax, kMax, 120, 240, 0, 0)));
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
@@ -333,7 +333,7 @@ TEST(Largest, NoMemoryForTheOutputBufferEndsTheRunInOrder) {
                         "nothing was converted\n"))
         << r.err;
     EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() +
-                         usgs_model::header_echo(columns, kRows, 120, 240, 1, 0) + transcript::output_question() +
+                         usgs_model::header_echo(columns, kRows, 120, 240, 0, 0) + transcript::output_question() +
                          transcript::closing());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
 }

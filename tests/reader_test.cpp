@@ -44,6 +44,11 @@ microdem::Header decoding_header() {
 
 const std::vector<std::int16_t> kSixValues = {11, 12, 21, 22, -9999, 32767};
 
+// The warning that the header's unit code 1 gives, after the header echo.
+const std::string kInFeet =
+    "brunavel: the input's elevations are in feet (unit code 1), but the output labels them as metres; the "
+    "output's elevations are feet\n";
+
 TEST(Reader, HeaderFieldsEchoAndGridOrder) {
     Bytes bytes = microdem::file_bytes(decoding_header(), kSixValues);
     bytes.push_back(0x5A);  // after the grid: never read
@@ -74,8 +79,8 @@ TEST(Reader, HeaderFieldsEchoAndGridOrder) {
     EXPECT_EQ(c.raw_array[1][1], 22);
     EXPECT_EQ(c.raw_array[2][0], -9999);
     EXPECT_EQ(c.raw_array[2][1], 32767);
-    EXPECT_EQ(l.errors(), "");
-    EXPECT_EQ(c.exit_status, 0);
+    EXPECT_EQ(l.errors(), kInFeet);
+    EXPECT_EQ(c.exit_status, 1);
     EXPECT_EQ(l.converter.infile1.get(), 0x5A);
 }
 
@@ -98,21 +103,40 @@ TEST(Reader, WrongSignatureIsReportedAndReadingGoesOn) {
     EXPECT_EQ(l.converter.raw_array[2][1], 32767);
     EXPECT_EQ(l.errors(),
               "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
-              "prefix; it is most likely not a MicroDem file\n");
+              "prefix; it is most likely not a MicroDem file\n" +
+                  kInFeet);
     EXPECT_EQ(l.converter.exit_status, 1);
     EXPECT_EQ(l.converter.run, brunavel::Run::going_on);
 }
 
-TEST(Reader, ElevationDividerByUnitCode) {
+// Elevations not in metres are written as stored and labelled metres: the
+// divider applies to the header's range alone, and a warning says so.
+TEST(Reader, ElevationDividerAndWarningByUnitCode) {
+    const std::string not_known =
+        ", which brunavel does not know, but the output labels them as metres; the output's elevations are in those "
+        "units\n";
     struct Case {
         std::uint8_t units;
         std::int16_t divider;
-    } cases[] = {{0, 1}, {1, 3}, {5, 10}, {2, 1}, {255, 1}};
+        std::string warning;
+    } cases[] = {
+        {0, 1, ""},
+        {1, 3, kInFeet},
+        {5, 10,
+         "brunavel: the input's elevations are in decimetres (unit code 5), but the output labels them as metres; the "
+         "output's elevations are decimetres\n"},
+        {2, 1, "brunavel: the input's elevations are in units of code 2" + not_known},
+        {255, 1, "brunavel: the input's elevations are in units of code 255" + not_known},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.units));
         microdem::Header h = decoding_header();
         h.elevation_units = c.units;
         Loaded l(microdem::file_bytes(h, kSixValues));
-        EXPECT_EQ(l.converter.elevation_divider, c.divider) << int(c.units);
+        EXPECT_EQ(l.converter.elevation_divider, c.divider);
+        EXPECT_EQ(l.errors(), c.warning);
+        EXPECT_EQ(l.converter.exit_status, c.warning.empty() ? 0 : 1);
+        EXPECT_EQ(l.converter.run, brunavel::Run::going_on);
     }
 }
 
@@ -126,7 +150,7 @@ TEST(Reader, CountsOfZeroOrLessReadNoElevations) {
         Loaded l(bytes);
         EXPECT_EQ(l.converter.number_columns, columns);
         EXPECT_EQ(l.converter.infile1.get(), 0x5A) << columns << " x " << rows;
-        EXPECT_EQ(l.errors(), "");
+        EXPECT_EQ(l.errors(), kInFeet);
     }
 }
 
@@ -139,9 +163,9 @@ TEST(Reader, ElevationsTheFileDoesNotHoldInFullAreVoids) {
     EXPECT_EQ(c.raw_array[1][1], brunavel::kVoidElevation);  // one byte of it is in the file
     EXPECT_EQ(c.raw_array[2][0], brunavel::kVoidElevation);
     EXPECT_EQ(c.raw_array[2][1], brunavel::kVoidElevation);
-    EXPECT_EQ(l.errors(),
-              "brunavel: warning: the input file 'short.dem' ends 5 bytes early; "
-              "3 elevations are missing and written as voids\n");
+    EXPECT_EQ(l.errors(), kInFeet +
+                              "brunavel: warning: the input file 'short.dem' ends 5 bytes early; "
+                              "3 elevations are missing and written as voids\n");
     EXPECT_EQ(c.exit_status, 1);
     EXPECT_EQ(c.run, brunavel::Run::going_on);
     EXPECT_EQ(l.echo().find("Not a Microdem"), std::string::npos);

@@ -195,8 +195,8 @@ TEST_F(Terminal, WholeRunWithSilentKeyWaits) {
 
     pane.type("out.dem");
     pane.keys("Enter");
-    s = pane.wait_for("max_elevation is:  133");
-    EXPECT_NE(s.find("elevation_divider is:  3\nswx is:  120\n"), std::string::npos);
+    s = pane.wait_for("max_elevation is:  400");
+    EXPECT_NE(s.find("elevation_divider is:  1\nswx is:  120\n"), std::string::npos);
     EXPECT_EQ(s.find("Done"), std::string::npos);
 
     pane.type("q");
@@ -236,7 +236,7 @@ TEST_F(Terminal, EndingKeyAtAWaitEndsAtOnceAndRestoresTheTerminal) {
         {"Ctrl-C at the closing wait",
          [](Pane& p) {
              p.answer("in.dem", "out.dem");
-             p.wait_for("max_elevation is:  133");
+             p.wait_for("max_elevation is:  400");
          },
          "C-c", "EXIT=130", "Done", true},
     };
@@ -295,7 +295,7 @@ TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
         EXPECT_NE(s.find("in.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
         pane.type("out.dem");
         pane.keys("Enter");
-        pane.wait_for("max_elevation is:  133");
+        pane.wait_for("max_elevation is:  400");
         pane.keys(c.closing_key);
         s = pane.wait_for_end();
         EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
@@ -343,8 +343,8 @@ TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
     pane.keys("Up BSpace BSpace BSpace");
     pane.type("usgs");
     pane.keys("Enter");
-    std::string s = pane.wait_for("max_elevation is:  133");
-    EXPECT_NE(s.find("\nin.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
+    std::string s = pane.wait_for("max_elevation is:  400");
+    EXPECT_NE(s.find("\nin.usgs\nelevation_divider is:  1\n"), std::string::npos) << s;
     pane.keys("Enter");
     pane.wait_for_end();
     EXPECT_EQ(dir.read("in.usgs"), fixtures::checked_in("three-by-two.usgs"));
@@ -515,7 +515,7 @@ TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
         EXPECT_NE(s.find("\nzü.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
         pane.type("ö€.usgs");
         pane.keys("Left Left Left Left Left BSpace Enter");  // the euro sign, removed whole
-        pane.wait_for("max_elevation is:  133");
+        pane.wait_for("max_elevation is:  400");
         pane.keys("Enter");
         pane.wait_for_end();
         EXPECT_EQ(dir.read("ö.usgs"), fixtures::checked_in("three-by-two.usgs"));
@@ -532,8 +532,8 @@ TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
         pane.keys("Up BSpace BSpace BSpace");
         pane.type("usgs");
         pane.keys("Enter");
-        s = pane.wait_for("max_elevation is:  133");
-        EXPECT_NE(s.find("\n東京.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
+        s = pane.wait_for("max_elevation is:  400");
+        EXPECT_NE(s.find("\n東京.usgs\nelevation_divider is:  1\n"), std::string::npos) << s;
         pane.keys("Enter");
         pane.wait_for_end();
         EXPECT_EQ(dir.read("東京.usgs"), fixtures::checked_in("three-by-two.usgs"));
@@ -555,8 +555,8 @@ TEST_F(Terminal, InTheCLocaleUtf8ShowsAsTyped) {
     pane.keys("BSpace");
     pane.type(".usgs");
     pane.keys("Enter");
-    s = pane.wait_for("max_elevation is:  133");
-    EXPECT_NE(s.find("\né.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
+    s = pane.wait_for("max_elevation is:  400");
+    EXPECT_NE(s.find("\né.usgs\nelevation_divider is:  1\n"), std::string::npos) << s;
     pane.keys("Enter");
     s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
@@ -619,7 +619,7 @@ TEST_F(Terminal, TildeIsTheHomeFolder) {
         EXPECT_NE(s.find("\n~/data/x y.dem\nnumber_columns is:  3\n"), std::string::npos) << s;
         pane.type("~/data/out.dem");
         pane.keys("Enter");
-        pane.wait_for("max_elevation is:  133");
+        pane.wait_for("max_elevation is:  400");
         pane.keys("Enter");
         pane.wait_for_end();
         EXPECT_EQ(dir.read("data/out.dem"), fixtures::checked_in("three-by-two.usgs"));

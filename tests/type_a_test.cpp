@@ -17,7 +17,7 @@ struct TypeA {
     std::int16_t nrows = 2, ncols = 3;
     float x = 120, y = 240;
     std::int16_t x_spacing = 10, y_spacing = 30;
-    std::int16_t min = -7, max = 400, divider = 3, zone = 18;
+    std::int16_t min = -7, max = 400, divider = 1, zone = 18;
     const char* datum = "xxxxC";
 
     // The record as written, and the console echo.
@@ -53,7 +53,7 @@ TEST(TypeA, WholeRecordOfTheFixtureIsTheCheckedInOne) {
               "nwx is:  120\nnwy is:  270\n\n"
               "nex is:  140\nney is:  270\n\n"
               "sex is:  140\nsey is:  240\n\n"
-              "min_elevation is:  -2\nmax_elevation is:  133\n\n");
+              "min_elevation is:  -7\nmax_elevation is:  400\n\n");
 }
 
 // Corners on the outer grid nodes: (count - 1) spacings from the origin.

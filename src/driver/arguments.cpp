@@ -46,6 +46,8 @@ constexpr std::string_view kDescription =
     "program) into a USGS native DEM file. It asks on the console for the name\n"
     "of the MicroDem file, then for the name of the output file. An INPUT-FILE\n"
     "given, or a file dropped on the program, answers the first question.\n"
+    "A name that does not open, or a file that is not a MicroDem DEM file, is\n"
+    "asked for again.\n"
     "An existing output file is replaced once the conversion has written it in\n"
     "full; if the run fails or is interrupted, it is left as it was.\n"
     "\n"

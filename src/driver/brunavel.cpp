@@ -63,9 +63,11 @@ void brunavel::StopRun(std::string_view message, Run how) {
 
 void brunavel::ContainerFunction() {
     elevation_divider = 1;
+    // The input question reads the file's header (GetMicrodemData's first
+    // half), so that a file that is refused is asked again.
     OpenForInput(infile1, infileBuffer);
     if (run != Run::going_on) return;
-    GetMicrodemData();
+    ReadMicrodemGrid();
     if (run != Run::going_on) return;
     OpenForOutput(outfile1, outfileBuffer);
     if (run != Run::going_on) return;

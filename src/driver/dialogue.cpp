@@ -101,10 +101,17 @@ void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
         "\nThe correct file will look like '<filename>.dem'\n"
         "Please type in the complete file name including the directory path\n"
         "for example: c:\\inputfile.dem\n\n";
+    // A file that is no MicroDem file is asked again, as a name that does
+    // not open: its header is read here, and shown only if it may be one.
     auto open = [&](const std::string& name) {
-        if (someFile.open(name)) return std::string();
-        if (someFile.out_of_memory()) StopRun(no_memory_for("the input file's buffer", InputFile::kBlockSize));
-        return cannot_open(name, someFile.open_error());
+        if (!someFile.open(name)) {
+            if (someFile.out_of_memory()) StopRun(no_memory_for("the input file's buffer", InputFile::kBlockSize));
+            return cannot_open(name, someFile.open_error());
+        }
+        std::string refused = ReadMicrodemHeader();
+        if (refused.empty()) return refused;
+        someFile.close();
+        return refused + "\n";
     };
     if (!AskUntilOpen(kQuestion, somefileBuffer, open)) {
         StopRun("brunavel: console input ended before an input file was named; nothing was converted\n",

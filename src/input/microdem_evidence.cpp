@@ -1,10 +1,12 @@
 // The signs by which a file is known not to be a MicroDem DEM file before
 // any of its header is believed. Each rests on what a MicroDem file is: its
-// text prefix is a line of text ended by a '*', and no other format's
-// signature begins one.
+// text prefix is a line of text ended by a '*', and neither another
+// format's signature nor a USGS DEM's Type A record begins one.
 
 #include "input/microdem_evidence.h"
 
+#include <charconv>
+#include <climits>
 #include <string_view>
 
 #include "input/input_file.h"
@@ -14,10 +16,6 @@ namespace microdem_evidence {
 namespace {
 
 constexpr std::uint8_t kPrefixEnd = '*';
-// A MicroDem text prefix is a short line; an existing file is looked at no
-// further than this for its end, so that a large USGS DEM (text without a
-// '*') is not read whole to be told apart.
-constexpr std::uint64_t kExistingFileScan = 1 << 20;
 constexpr int kBytesAfterPrefixEnd = 3;
 
 struct Signature {
@@ -52,6 +50,46 @@ static_assert([] {
     return true;
 }());
 
+// The fixed fields of a Type A record that a USGS DEM reader identifies
+// one by, each an integer right-justified in six columns, and the values
+// that the readers take (1-based columns).
+struct TypeAField {
+    std::size_t first_column;
+    long lowest, highest;
+};
+constexpr TypeAField kTypeAFields[] = {
+    {145, 1, 4},                // DEM level code: DEM-1 to DEM-4
+    {151, 1, 1},                // elevation pattern: 1, a regular grid
+    {157, 0, 3},                // planimetric reference system: geographic, UTM, State Plane, Albers
+    {163, LONG_MIN, LONG_MAX},  // zone, of whatever system
+};
+constexpr std::size_t kTypeAFieldWidth = 6;
+static_assert(kTypeAFields[3].first_column - 1 + kTypeAFieldWidth == kTypeAStart);
+
+// An integer as the format writes one: blanks, then its decimal digits with
+// a sign if negative, ending in the field's last column.
+std::optional<long> right_justified_integer(std::string_view field) {
+    std::size_t first = field.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    long value = 0;
+    const char* end = field.data() + field.size();
+    auto [stop, error] = std::from_chars(field.data() + first, end, value);
+    if (error != std::errc() || stop != end || std::to_string(value).size() != field.size() - first) {
+        return std::nullopt;  // a leading zero, "-0", or anything but digits
+    }
+    return value;
+}
+
+bool is_usgs_type_a(const TextPrefix& prefix) {
+    if (prefix.first_count < kTypeAStart) return false;
+    std::string_view record(reinterpret_cast<const char*>(prefix.first_bytes.data()), prefix.first_count);
+    for (const TypeAField& f : kTypeAFields) {
+        std::optional<long> value = right_justified_integer(record.substr(f.first_column - 1, kTypeAFieldWidth));
+        if (!value || *value < f.lowest || *value > f.highest) return false;
+    }
+    return true;
+}
+
 // Text in any code page: printable ASCII, every byte from 0x80 on, and the
 // layout controls a text editor writes (tab, LF, CR, and the Ctrl-Z that
 // ends a DOS text).
@@ -68,12 +106,19 @@ std::string hex_byte(std::uint8_t byte) {
 
 }  // namespace
 
-TextPrefix skip_text_prefix(InputFile& file, std::uint64_t limit) {
+TextPrefix skip_text_prefix(InputFile& file) {
     TextPrefix prefix;
-    file.get();  // of any value
-    for (std::uint64_t offset = 1; offset <= limit; ++offset) {
+    const std::uint64_t before = file.bytes_read();
+    auto keep = [&prefix](std::uint8_t byte) {
+        if (prefix.first_count < prefix.first_bytes.size()) prefix.first_bytes[prefix.first_count++] = byte;
+    };
+    std::uint8_t first = file.get();  // of any value
+    if (!file.at_end()) keep(first);
+    std::uint64_t offset = 1;
+    for (; offset < kPrefixScan; ++offset) {
         std::uint8_t byte = file.get();
         if (file.at_end()) break;
+        keep(byte);
         if (byte == kPrefixEnd) {
             prefix.ended = true;
             break;
@@ -84,6 +129,8 @@ TextPrefix skip_text_prefix(InputFile& file, std::uint64_t limit) {
             prefix.control_byte = byte;
         }
     }
+    prefix.scanned = file.bytes_read() - before;
+    prefix.cut_off = offset == kPrefixScan;
     // Read also when no '*' came: the bytes the file lacks are counted as missing.
     for (int i = 0; i < kBytesAfterPrefixEnd; ++i) file.get();
     return prefix;
@@ -97,12 +144,14 @@ std::string other_format(std::span<const std::uint8_t> start) {
     return {};
 }
 
-std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefix, std::uint64_t bytes_read) {
+std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefix) {
     std::string format = other_format(start);
     if (!format.empty()) return "it is " + format;
+    // The likeliest mistake: the output of a conversion given back as its input.
+    if (is_usgs_type_a(prefix)) return "it is a USGS DEM file already";
     if (!prefix.ended) {
-        return "no '*' ends a text prefix in its " + std::to_string(bytes_read) +
-               (bytes_read == 1 ? " byte" : " bytes");
+        return std::string("no '*' ends a text prefix in its ") + (prefix.cut_off ? "first " : "") +
+               std::to_string(prefix.scanned) + (prefix.scanned == 1 ? " byte" : " bytes");
     }
     if (prefix.holds_control) {
         return "its text prefix holds the byte " + hex_byte(prefix.control_byte) + " at offset " +
@@ -129,10 +178,9 @@ std::string grid_refusal(std::int16_t columns, std::int16_t rows, std::optional<
 bool is_microdem_file(const std::string& name) {
     InputFile file;
     if (!file.open(name) || !file.size()) return false;
-    TextPrefix prefix = skip_text_prefix(file, kExistingFileScan);
+    TextPrefix prefix = skip_text_prefix(file);
     std::uint8_t signature = file.get();
-    return refusal(file.start(), prefix, file.bytes_read()).empty() && file.missing_bytes() == 0 &&
-           signature == kSignature;
+    return refusal(file.start(), prefix).empty() && file.missing_bytes() == 0 && signature == kSignature;
 }
 
 }  // namespace microdem_evidence

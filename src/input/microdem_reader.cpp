@@ -12,12 +12,36 @@ namespace {
 
 using microdem_evidence::kSignature;
 
-// Unit code of the elevations, and the divider of the Type A elevations it implies.
-struct UnitDivider {
+// Unit code of the elevations, the divider of the Type A elevations it
+// implies, and the unit's name.
+struct ElevationUnit {
     std::int16_t units_type;
     std::int16_t divider;
+    const char* name;
 };
-constexpr UnitDivider kDividers[] = {{0, 1}, {1, 3}, {5, 10}};
+constexpr std::int16_t kMetres = 0;
+constexpr ElevationUnit kUnits[] = {{kMetres, 1, "metres"}, {1, 3, "feet"}, {5, 10, "decimetres"}};
+
+const ElevationUnit* unit_of(std::int16_t units_type) {
+    for (const ElevationUnit& unit : kUnits) {
+        if (unit.units_type == units_type) return &unit;
+    }
+    return nullptr;
+}
+
+// The output's unit codes say metres whatever the input's unit, and its
+// elevations are the input's as stored: a reader shows feet or decimetres
+// as metres unless told. Empty for metres. Every conversion of such a file
+// has this warning; it does not make the conversion itself doubtful.
+std::string units_warning(std::int16_t units_type) {
+    if (units_type == kMetres) return {};
+    const ElevationUnit* unit = unit_of(units_type);
+    std::string in = unit != nullptr
+                         ? std::string("in ") + unit->name + " (unit code " + std::to_string(units_type) + ")"
+                         : "in units of code " + std::to_string(units_type) + ", which brunavel does not know";
+    return "brunavel: the input's elevations are " + in + ", but the output labels them as metres; the output's " +
+           "elevations are " + (unit != nullptr ? unit->name : "in those units") + "\n";
+}
 
 // "1 byte", "2 bytes".
 std::string count_of(std::uint64_t n, const char* thing) {
@@ -26,12 +50,15 @@ std::string count_of(std::uint64_t n, const char* thing) {
 
 }  // namespace
 
+// The run reads the header at the input question, which asks again for a
+// file that is refused; a file read whole here is not converted if refused.
 void brunavel::GetMicrodemData() {
-    ReadMicrodemHeader();
+    std::string refused = ReadMicrodemHeader();
+    if (!refused.empty()) StopRun(refused + "; nothing was converted\n");
     if (run == Run::going_on) ReadMicrodemGrid();
 }
 
-void brunavel::ReadMicrodemHeader() {
+std::string brunavel::ReadMicrodemHeader() {
     strip_text(infile1);
     // The echo is held until the file is known to be worth it: of a file
     // that is refused, nothing is shown.
@@ -74,9 +101,9 @@ void brunavel::ReadMicrodemHeader() {
     strip(infile1, 1);                            // 41
     elevation_units_type = ReadOneByte(infile1);  // 42
     show("elevation_units_type is:  " + std::to_string(elevation_units_type));
-    for (const UnitDivider& unit : kDividers) {
-        if (unit.units_type == elevation_units_type) elevation_divider = unit.divider;
-    }
+    // 1 for a code without a divider, not what a file refused before this one gave.
+    const ElevationUnit* unit = unit_of(elevation_units_type);
+    elevation_divider = unit != nullptr ? unit->divider : 1;
     strip(infile1, 8);                     // 43-50
     utm_zone = ReadOneByte(infile1);       // 51
     strip(infile1, 2);                     // 52-53
@@ -87,36 +114,39 @@ void brunavel::ReadMicrodemHeader() {
     for (char& c : datum) c = static_cast<char>(ReadOneByte(infile1));  // 94-98
     strip(infile1, 34);                                                 // 99-132
 
-    std::string refused = InputRefusal(signature_found);
-    if (!refused.empty()) {
-        StopRun(refused);
-        return;
+    // A file that cannot be read there is not asked again: the fault is not the name's.
+    if (!infile1.read_error().empty()) {
+        StopRun("brunavel: error reading '" + infileBuffer + "': " + infile1.read_error() +
+                "; nothing was converted\n");
+        return {};
     }
+    std::string refused = InputRefusal(signature_found);
+    if (!refused.empty()) return refused;
     console.write(echo);
     if (!signature_found) {
         Warn("brunavel: warning: the input file '" + infileBuffer +
              "' lacks the MicroDem signature byte (13) after its text prefix; it is most likely not a MicroDem "
              "file\n");
     }
+    std::string units = units_warning(elevation_units_type);
+    if (!units.empty()) Warn(units);
+    return {};
 }
 
-// Why the input just read up to its grid is not converted, or empty. Without
-// the whole header the counts, the origin or the spacing are not in the
-// file, and any output would be made up; a file of another format would
-// give a DEM that no reader opens.
+// Why the input just read up to its grid is not converted, or empty: the
+// line for standard error, without its line end. Without the whole header
+// the counts, the origin or the spacing are not in the file, and any output
+// would be made up; a file of another format would give a DEM that no
+// reader opens.
 std::string brunavel::InputRefusal(bool signature_found) {
     const std::string& name = infileBuffer;
-    const std::string nothing = "; nothing was converted\n";
-    if (!infile1.read_error().empty()) {
-        return "brunavel: error reading '" + name + "': " + infile1.read_error() + nothing;
-    }
     std::uint64_t held = infile1.bytes_read();
-    if (held == 0) return "brunavel: the input file '" + name + "' is empty" + nothing;
-    std::string reason = microdem_evidence::refusal(infile1.start(), text_prefix, held);
+    if (held == 0) return "brunavel: the input file '" + name + "' is empty";
+    std::string reason = microdem_evidence::refusal(infile1.start(), text_prefix);
     if (reason.empty() && infile1.missing_bytes() > 0) {
         return "brunavel: the input file '" + name + "' ends inside its header: it holds " + std::to_string(held) +
                " of the " + std::to_string(held + infile1.missing_bytes()) +
-               " bytes of its text prefix and header body" + nothing;
+               " bytes of its text prefix and header body";
     }
     // A signature byte that is wrong alone is a warning; with a grid that
     // cannot be this file's, the header is someone else's bytes.
@@ -126,7 +156,7 @@ std::string brunavel::InputRefusal(bool signature_found) {
         reason = microdem_evidence::grid_refusal(number_columns, number_rows, after_header);
     }
     if (reason.empty()) return {};
-    return "brunavel: '" + name + "' is not a MicroDem DEM file: " + reason + nothing;
+    return "brunavel: '" + name + "' is not a MicroDem DEM file: " + reason;
 }
 
 void brunavel::ReadMicrodemGrid() {

@@ -10,7 +10,7 @@
 namespace fixtures {
 
 // Three columns of two elevations, origin (120, 240), 10 m apart in x and
-// 30 m in y, feet (divider 3), zone 18, NAD 27. Column 1 ends with a void,
+// 30 m in y, metres (unit code 0), zone 18, NAD 27. Column 1 ends with a void,
 // column 2 starts with one, column 3 holds the extremes. 12 + 133 + 12 =
 // 157 bytes. The file is checked in as three-by-two.dem, and its expected
 // output, spelled out by hand, as three-by-two.usgs.
@@ -24,7 +24,7 @@ inline microdem::Header three_by_two_header() {
     h.y_spacing = 30;
     h.basex = 120;
     h.basey = 240;
-    h.elevation_units = 1;
+    h.elevation_units = 0;
     h.utm_zone = 18;
     h.datum = {'x', 'x', 'x', 'x', 'C'};
     return h;
@@ -51,8 +51,8 @@ inline usgs_model::TypeA three_by_two_type_a(int columns, int rows, int dx = 10,
     a.corners[1] = a.corners[7] = 240;
     a.corners[3] = a.corners[5] = north;
     a.corners[4] = a.corners[6] = east;
-    a.min = -7 / 3;
-    a.max = 400 / 3;
+    a.min = -7;
+    a.max = 400;
     a.dx = dx;
     a.dy = dy;
     a.profiles = columns;

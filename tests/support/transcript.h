@@ -74,6 +74,11 @@ inline std::string ends_early(unsigned long long bytes, unsigned long long eleva
            "\n";
 }
 
+// On standard error when the answers end at the input question.
+inline std::string input_ended() {
+    return "brunavel: console input ended before an input file was named; nothing was converted\n";
+}
+
 // Why a name did not open, on standard error.
 inline std::string why_not_open(const std::string& name, const std::string& reason) {
     return "brunavel: cannot open '" + name + "': " + reason + "\n";

@@ -250,7 +250,7 @@ TEST(WindowsConsole, OwnWindowSaysWhereTheOutputWent) {
         std::string folder = std::filesystem::canonical(dir.path()).string();
         std::replace(folder.begin(), folder.end(), '/', '\\');
         std::string wrote = host == WineConsole::own_window ? "brunavel: wrote Z:" + folder + "\\out.dem\n" : "";
-        EXPECT_NE(s.find("max_elevation is:  133\n\n" + wrote + "Press any key to continue\nDone\nEXIT=0"),
+        EXPECT_NE(s.find("max_elevation is:  400\n\n" + wrote + "Press any key to continue\nDone\nEXIT=0"),
                   std::string::npos)
             << s;
         EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
