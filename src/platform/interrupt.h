@@ -50,9 +50,10 @@ public:
     FileAccess& operator=(const FileAccess&) = delete;
 };
 
-// Under FileAccess, right after the file to remove was closed: its handle
-// is no longer one to close; the file is still removed by its path.
-void file_closed();
+// Under FileAccess, right after a file was closed: if it was the file to
+// remove, its handle is no longer one to close; the file is still removed
+// by its path.
+void file_closed(std::intptr_t file);
 
 // Set while a line of our own (progress) stands unfinished on standard
 // error, so that the message of an end starts on a line of its own.

@@ -111,7 +111,7 @@ void keep_on_end() {
 
 FileAccess::FileAccess() = default;
 FileAccess::~FileAccess() = default;
-void file_closed() {}
+void file_closed(std::intptr_t) {}
 
 void set_error_line_open(bool open) { line_open = open ? 1 : 0; }
 bool error_line_open() { return line_open != 0; }

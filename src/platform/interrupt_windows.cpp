@@ -113,7 +113,9 @@ void keep_on_end() {
 
 FileAccess::FileAccess() { AcquireSRWLockExclusive(&undo.lock); }
 FileAccess::~FileAccess() { ReleaseSRWLockExclusive(&undo.lock); }
-void file_closed() { undo.file = INVALID_HANDLE_VALUE; }
+void file_closed(std::intptr_t file) {
+    if (undo.file == reinterpret_cast<HANDLE>(file)) undo.file = INVALID_HANDLE_VALUE;
+}
 
 void set_error_line_open(bool open) { InterlockedExchange(&line_open, open ? 1 : 0); }
 bool error_line_open() { return line_open != 0; }

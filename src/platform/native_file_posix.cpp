@@ -1,4 +1,4 @@
-// The output file's system calls on POSIX systems. A regular file is
+// The files' system calls on POSIX systems. A regular output file is
 // written under a name of its own beside the file it replaces, and renamed
 // into its place in one step once it is whole.
 
@@ -11,8 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "output/output_file.h"
-#include "platform/interrupt.h"
+#include "platform/native_file.h"
 #include "platform/posix_system.h"
 
 namespace {
@@ -22,6 +21,8 @@ constexpr mode_t kPermissionBits = 07777;
 // The staged file's name in the output's folder: hidden, and made unique by mkostemp.
 constexpr const char* kStagedName = ".brunavel-XXXXXX";
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on links followed in one path
+
+int fd_of(NativeFile::Handle handle) { return static_cast<int>(handle); }
 
 std::string folder_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -61,17 +62,45 @@ int plain_open_refusal(const std::string& path, bool exists, struct stat& st) {
 
 }  // namespace
 
-OutputFile::Opened OutputFile::open_native(const std::string& name, const FileIdentity& not_this) {
+bool NativeFile::open_for_reading(const std::string& name, std::string& error) {
+    close();
+    int fd = posix_system::retry_interrupted([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    int reason = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (reason != 0) {
+        error = std::strerror(reason);
+        ::close(fd);
+        return false;
+    }
+    identity_ = posix_system::identity_of(st);
+    if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
+    handle_ = fd;
+    return true;
+}
+
+std::ptrdiff_t NativeFile::read(std::uint8_t* buffer, std::size_t size, std::string& error) {
+    ssize_t n = posix_system::retry_interrupted([&] { return ::read(fd_of(handle_), buffer, size); });
+    if (n < 0) error = std::strerror(errno);
+    return n;
+}
+
+NativeFile::WriteOpen NativeFile::open_for_writing(const std::string& name, const FileIdentity& not_this,
+                                                   std::string& error) {
+    close();
     target_path_ = follow_links(name);
     if (target_path_.empty()) {
-        open_error_ = std::strerror(errno);
-        return Opened::no;
+        error = std::strerror(errno);
+        return WriteOpen::failed;
     }
     struct stat st;
     bool exists = stat(target_path_.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
-        open_error_ = std::strerror(errno);
-        return Opened::no;
+        error = std::strerror(errno);
+        return WriteOpen::failed;
     }
     // A FIFO, a terminal, a device: written as it is, never replaced. So is
     // a name of the system's own for one (/dev/stdout, /proc/self/fd/1),
@@ -83,40 +112,40 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
             return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode);
         });
         if (fd < 0 || fstat(fd, &st) != 0) {
-            open_error_ = std::strerror(errno);
+            error = std::strerror(errno);
             if (fd >= 0) ::close(fd);
-            return Opened::no;
+            return WriteOpen::failed;
         }
         if (posix_system::identity_of(st).same_file(not_this)) {
             ::close(fd);
-            return Opened::is_input;
+            return WriteOpen::is_input;
         }
         // What a descriptor leads to is written from its start, as a plain
         // open for writing would.
         if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
-            open_error_ = std::strerror(errno);
+            error = std::strerror(errno);
             ::close(fd);
-            return Opened::no;
+            return WriteOpen::failed;
         }
-        native_ = fd;
-        return Opened::yes;
+        handle_ = fd;
+        return WriteOpen::opened;
     }
     if (int reason = plain_open_refusal(target_path_, exists, st)) {
-        open_error_ = std::strerror(reason);
-        return Opened::no;
+        error = std::strerror(reason);
+        return WriteOpen::failed;
     }
-    if (exists && posix_system::identity_of(st).same_file(not_this)) return Opened::is_input;
+    if (exists && posix_system::identity_of(st).same_file(not_this)) return WriteOpen::is_input;
 
     std::string staged = folder_of(target_path_) + "/" + kStagedName;
     int fd = mkostemp(staged.data(), O_CLOEXEC);
     struct stat made;
     if (fd < 0 || fstat(fd, &made) != 0) {
-        open_error_ = std::strerror(errno);
+        error = std::strerror(errno);
         if (fd >= 0) {
             ::close(fd);
             unlink(staged.c_str());
         }
-        return Opened::no;
+        return WriteOpen::failed;
     }
     // The mode of the file replaced, or the one the probe was created with
     // (0666 less the umask, or what the folder's default ACL gives).
@@ -128,29 +157,35 @@ OutputFile::Opened OutputFile::open_native(const std::string& name, const FileId
     }
     staged_ = true;
     replaces_existing_ = exists;
-    staged_path_ = staged;
+    staged_name_ = staged;
     identity_ = posix_system::identity_of(made);
-    native_ = fd;
-    return Opened::yes;
+    handle_ = fd;
+    return WriteOpen::opened;
 }
 
-std::ptrdiff_t OutputFile::write_native(const char* bytes, std::size_t size) {
-    ssize_t n = posix_system::retry_interrupted([&] { return ::write(static_cast<int>(native_), bytes, size); });
+std::ptrdiff_t NativeFile::write(const char* bytes, std::size_t size, std::string& error) {
+    ssize_t n = posix_system::retry_interrupted([&] { return ::write(fd_of(handle_), bytes, size); });
     if (n > 0) return n;
-    write_error_ = std::strerror(n < 0 ? errno : EIO);
+    error = std::strerror(n < 0 ? errno : EIO);
     return -1;
 }
 
-bool OutputFile::close_native() {
-    if (::close(static_cast<int>(native_)) == 0) return true;
-    if (!write_failed()) write_error_ = std::strerror(errno);
+bool NativeFile::put_in_place(std::string& error) {
+    if (!close(error)) return false;
+    if (::rename(staged_name_.c_str(), target_path_.c_str()) == 0) return true;
+    error = std::strerror(errno);
     return false;
 }
 
-bool OutputFile::place_native() {
-    if (::rename(staged_path_.c_str(), target_path_.c_str()) == 0) return true;
-    write_error_ = std::strerror(errno);
+bool NativeFile::close(std::string& error) {
+    if (handle_ == kNone) return true;
+    int closed = ::close(fd_of(handle_));
+    handle_ = kNone;
+    if (closed == 0) return true;
+    error = std::strerror(errno);
     return false;
 }
 
-bool OutputFile::remove_native() { return posix_system::remove_if_same(staged_path_.c_str(), identity_); }
+bool NativeFile::remove_staged() {
+    return staged_ && posix_system::remove_if_same(staged_name_.c_str(), identity_);
+}

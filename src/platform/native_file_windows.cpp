@@ -1,0 +1,185 @@
+// The files' system calls on Windows. Files are read and written as bytes,
+// through the file handle, with no text translation: the output's CR LF
+// record ends pass as they are. An output file on disk is written under a
+// name of its own beside the file it replaces, and moved into its place in
+// one step (MoveFileExW, replacing) once it is whole.
+
+#include "platform/interrupt.h"
+#include "platform/native_file.h"
+#include "platform/windows_system.h"
+
+namespace {
+
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool is_directory(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folder part of a name, with its separator, or empty for a bare name.
+std::wstring folder_of(const std::wstring& path) {
+    std::size_t slash = path.find_last_of(L"\\/:");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// A new file of a name of its own in folder, or INVALID_HANDLE_VALUE with the
+// system's code.
+HANDLE create_staged(const std::wstring& folder, std::wstring& path, DWORD& code) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + L".brunavel-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
+               L"-" + std::to_wstring(GetTickCount());
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        code = GetLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+bool NativeFile::open_for_reading(const std::string& name, std::string& error) {
+    close();
+    std::wstring wide_name;
+    DWORD code = 0;
+    if (!windows_system::file_name(name, wide_name, code)) {
+        error = windows_system::reason(code);
+        return false;
+    }
+    // Shared for writing and deleting too, so that the output question can
+    // open the same file and be told that it is the input.
+    HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = windows_system::open_reason(GetLastError(), wide_name);
+        return false;
+    }
+    if (is_directory(file)) {
+        error = "Is a directory";
+        CloseHandle(file);
+        return false;
+    }
+    identity_ = windows_system::identity_of(file);
+    LARGE_INTEGER size = {};
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size)) {
+        size_ = static_cast<std::uint64_t>(size.QuadPart);
+    }
+    handle_ = reinterpret_cast<Handle>(file);
+    return true;
+}
+
+std::ptrdiff_t NativeFile::read(std::uint8_t* buffer, std::size_t size, std::string& error) {
+    DWORD want = windows_system::transfer_size(size);
+    DWORD got = 0;
+    if (ReadFile(windows_system::handle(handle_), buffer, want, &got, nullptr)) return got;
+    DWORD code = GetLastError();
+    // The end of a file, or of a pipe whose writer has gone.
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return 0;
+    error = windows_system::reason(code);
+    return -1;
+}
+
+NativeFile::WriteOpen NativeFile::open_for_writing(const std::string& name, const FileIdentity& not_this,
+                                                   std::string& error) {
+    close();
+    std::wstring wide_name;
+    DWORD code = 0;
+    if (!windows_system::file_name(name, wide_name, code)) {
+        error = windows_system::reason(code);
+        return WriteOpen::failed;
+    }
+    // Opened as a plain open for writing would be, without being emptied:
+    // what it refuses is refused, and it must first be known not to be
+    // the input.
+    HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = windows_system::open_reason(GetLastError(), wide_name);
+        return WriteOpen::failed;
+    }
+    bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (windows_system::identity_of(file).same_file(not_this)) {
+        CloseHandle(file);
+        return WriteOpen::is_input;
+    }
+    // A console, a pipe or a device such as NUL: written as it is, never replaced.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        handle_ = reinterpret_cast<Handle>(file);
+        return WriteOpen::opened;
+    }
+    // A link is followed: the file it leads to is the one replaced.
+    std::wstring target = wide_name;
+    if (existed) {
+        std::wstring final_path(windows_system::kMaxPath, L'\0');
+        DWORD n = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n > 0 && n < final_path.size()) target = final_path.substr(0, n);
+    }
+    CloseHandle(file);
+    if (!existed) DeleteFileW(wide_name.c_str());  // made only by this open: the staged file takes its place
+
+    std::wstring staged;
+    HANDLE made = create_staged(folder_of(target), staged, code);
+    if (made == INVALID_HANDLE_VALUE) {
+        error = windows_system::reason(code);
+        return WriteOpen::failed;
+    }
+    staged_ = true;
+    replaces_existing_ = existed;
+    staged_name_ = windows_system::utf8(staged);
+    target_path_ = windows_system::utf8(target);
+    identity_ = windows_system::identity_of(made);
+    handle_ = reinterpret_cast<Handle>(made);
+    return WriteOpen::opened;
+}
+
+std::ptrdiff_t NativeFile::write(const char* bytes, std::size_t size, std::string& error) {
+    DWORD want = windows_system::transfer_size(size);
+    DWORD written = 0;
+    BOOL ok = FALSE;
+    DWORD code = 0;
+    {
+        interrupt::FileAccess access;
+        ok = WriteFile(windows_system::handle(handle_), bytes, want, &written, nullptr);
+        code = ok ? 0 : GetLastError();
+    }
+    if (ok && written > 0) return written;
+    // Nothing written, and no reason given: an I/O error, as on POSIX systems.
+    error = windows_system::reason(ok ? ERROR_WRITE_FAULT : code);
+    return -1;
+}
+
+bool NativeFile::put_in_place(std::string& error) {
+    if (!close(error)) return false;
+    if (MoveFileExW(windows_system::wide(staged_name_).c_str(), windows_system::wide(target_path_).c_str(),
+                    MOVEFILE_REPLACE_EXISTING)) {
+        return true;
+    }
+    error = windows_system::reason(GetLastError());
+    return false;
+}
+
+bool NativeFile::close(std::string& error) {
+    if (handle_ == kNone) return true;
+    BOOL closed = FALSE;
+    DWORD code = 0;
+    {
+        interrupt::FileAccess access;
+        closed = CloseHandle(windows_system::handle(handle_));
+        code = closed ? 0 : GetLastError();
+        interrupt::file_closed(handle_);
+    }
+    handle_ = kNone;
+    if (closed) return true;
+    error = windows_system::reason(code);
+    return false;
+}
+
+bool NativeFile::remove_staged() {
+    return staged_ && windows_system::remove_if_same(windows_system::wide(staged_name_), identity_);
+}
