@@ -68,6 +68,8 @@ public:
     // The two halves of GetMicrodemData: the header, then the grid.
     void ReadMicrodemHeader();
     std::string InputRefusal(bool signature_found);
+    // Why the output named so is not written, or empty (the dialogue's).
+    std::string OutputRefusal(const OutputTarget& target);
     void ReadMicrodemGrid();
     // The records of the output file, Type A to Type C, as the run writes them.
     void WriteUsgsRecords();

@@ -35,41 +35,14 @@ using testing_support::TempDir;
 using fixtures::three_by_two;
 using fixtures::three_by_two_header;
 
-const std::string kHeaderEcho =
-    "number_columns is:  3\n"
-    "number_rows is:  2\n"
-    "basex_ut is:  120\n"
-    "basey_ut is:  240\n"
-    "\n"
-    "elevation_units_type is:  1\n"
-    "spacing_units is:  0\n";
-
-const std::string kCornerEcho =
-    "elevation_divider is:  3\n"
-    "swx is:  120\nswy is:  240\n\n"
-    "nwx is:  120\nnwy is:  270\n\n"
-    "nex is:  140\nney is:  270\n\n"
-    "sex is:  140\nsey is:  240\n\n"
-    "min_elevation is:  -2\nmax_elevation is:  133\n\n";
+const std::string kHeaderEcho = transcript::three_by_two_header_echo();
+const std::string kCornerEcho = transcript::three_by_two_corner_echo();
 
 // The output three_by_two() must give, spelled out by hand.
 std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
 
-// A question asked until a name opens, after the names that did not.
-std::string asked(const std::string& question, const std::vector<std::string>& failed_names) {
-    std::string s;
-    for (const std::string& name : failed_names) s += question + transcript::cannot_open(name);
-    return s + question;
-}
-
-std::string input_asked(const std::vector<std::string>& failed_names = {}) {
-    return asked(transcript::input_question(), failed_names);
-}
-
-std::string output_asked(const std::vector<std::string>& failed_names = {}) {
-    return asked(transcript::output_question(), failed_names);
-}
-
+using transcript::input_asked;
+using transcript::output_asked;
 using transcript::why_not_open;
 
 const std::string kLongName(200, 'n');
@@ -79,6 +52,10 @@ const std::string kNameWithNul = std::string("in.dem\0x", 8);
 const std::string kIsInput = "it is the input file, which is never overwritten";
 std::string never_overwritten(const std::string& name) {
     return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
+}
+
+std::string is_standard_output(const std::string& name) {
+    return "brunavel: '" + name + "' is the standard output, where the dialogue is written; name a file or a FIFO\n";
 }
 
 struct DialogueCase {
@@ -135,6 +112,15 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"output named as another MicroDem file, directly and through a link", "in.dem",
          "in.dem\nb.dem\nlink-b.dem\nout.dem\n", {}, {"b.dem", "link-b.dem"},
          never_overwritten("b.dem") + never_overwritten("link-b.dem")},
+        {"output named as the standard output, which the dialogue goes to", "in.dem",
+         "in.dem\n/dev/stdout\n/proc/self/fd/1\nout.dem\n", {}, {"/dev/stdout", "/proc/self/fd/1"},
+         is_standard_output("/dev/stdout") + is_standard_output("/proc/self/fd/1"), "out.dem",
+         "a name of the system's own for a descriptor is POSIX's"},
+        {"output named as the input or another MicroDem file through /proc/self/cwd", "in.dem",
+         "in.dem\n/proc/self/cwd/in.dem\n/proc/self/cwd/b.dem\nout.dem\n", {},
+         {"/proc/self/cwd/in.dem", "/proc/self/cwd/b.dem"},
+         why_not_open("/proc/self/cwd/in.dem", kIsInput) + never_overwritten("/proc/self/cwd/b.dem"), "out.dem",
+         "/proc is Linux's"},
     };
     // clang-format on
     return cases;

@@ -15,17 +15,13 @@ std::int16_t decode_int16_le(std::uint8_t first, std::uint8_t second) {
 
 }  // namespace
 
-bool InputFile::open(const std::string& name) {
+OpenResult InputFile::open(const std::string& name) {
     close();
-    open_error_ = unopenable_name_reason(name);
-    if (!open_error_.empty()) return false;
+    std::string unopenable = unopenable_name_reason(name);
+    if (!unopenable.empty()) return OpenResult::refused(unopenable);
     if (!buffer_) buffer_ = make_page_buffer<std::uint8_t>(kBlockSize);
-    out_of_memory_ = !buffer_;
-    if (out_of_memory_) {
-        open_error_ = "Cannot allocate memory";
-        return false;
-    }
-    return file_.open_for_reading(name, open_error_);
+    if (!buffer_) return {OpenResult::Outcome::no_memory, "Cannot allocate memory"};
+    return file_.open_for_reading(name);
 }
 
 void InputFile::open_memory(const unsigned char* data, std::size_t size) {
@@ -40,7 +36,6 @@ void InputFile::close() {
     file_.close();
     in_memory_ = false;
     at_end_ = false;
-    open_error_.clear();
     read_error_.clear();
     bytes_read_ = 0;
     missing_bytes_ = 0;

@@ -19,15 +19,14 @@
 // blocks and their decoding are this class's.
 class InputFile {
 public:
-    // Opens name for reading. False when it does not open or is a directory,
-    // with the system's reason in open_error(); a failed attempt leaves the
-    // file closed, whatever was open before.
-    bool open(const std::string& name);
+    // Opens name for reading. Refused, with the system's reason, when it
+    // does not open or is a directory; no_memory when there is none for the
+    // buffer. A failed attempt leaves the file closed, whatever was open
+    // before.
+    OpenResult open(const std::string& name);
     void open_memory(const unsigned char* data, std::size_t size);
     void close();
     bool is_open() const { return file_.is_open() || in_memory_; }
-    const std::string& open_error() const { return open_error_; }
-    bool out_of_memory() const { return out_of_memory_; }  // the last open failed for want of its buffer
     const FileIdentity& identity() const { return file_.identity(); }
 
     static constexpr std::size_t kBlockSize = 1 << 20;  // read at a time
@@ -70,8 +69,6 @@ private:
     bool in_memory_ = false;
     std::uint64_t memory_size_ = 0;
     bool at_end_ = false;
-    bool out_of_memory_ = false;
-    std::string open_error_;
     std::string read_error_;
     std::uint8_t start_[kStartBytes] = {};
     std::uint64_t bytes_read_ = 0;

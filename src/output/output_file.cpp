@@ -5,7 +5,6 @@
 
 #include "phase_times.h"
 #include "platform/interrupt.h"
-#include "platform/names.h"
 
 namespace {
 
@@ -21,27 +20,23 @@ OutputFile::~OutputFile() {
     }
 }
 
-OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity& not_this) {
+OpenResult OutputFile::open(const OutputTarget& target) {
     if (file_.is_open()) abandon();  // only close() puts a file in place
     close();
     write_error_.clear();
-    open_error_ = unopenable_name_reason(name);
-    if (!open_error_.empty()) return Opened::no;
+    if (!target.error.empty()) return OpenResult::refused(target.error);
     // Had before anything is made on disk.
     if (!buffer_) {
         buffer_ = make_page_buffer<char>(kBufferSize);
-        if (!buffer_) return Opened::no_memory;
+        if (!buffer_) return {OpenResult::Outcome::no_memory, "Cannot allocate memory"};
         capacity_ = kBufferSize;
     }
-    switch (file_.open_for_writing(name, not_this, open_error_)) {
-        case NativeFile::WriteOpen::opened: break;
-        case NativeFile::WriteOpen::failed: return Opened::no;
-        case NativeFile::WriteOpen::is_input: return Opened::is_input;
-    }
-    name_ = name;
+    OpenResult opened = file_.open_for_writing(target);
+    if (!opened) return opened;
+    name_ = target.name;
     used_ = 0;
     written_ = 0;
-    return Opened::yes;
+    return opened;
 }
 
 void OutputFile::open_memory() {

@@ -23,24 +23,21 @@ public:
     OutputFile() = default;
     ~OutputFile();
 
-    enum class Opened { yes, no, is_input, no_memory };  // no_memory: not even for the buffer
-
-    // Opens name for writing, unless it is the same file as not_this (that
-    // file is left untouched). A regular file, or a name that names none
-    // yet, is written under a new name of its own in the same folder and
-    // put in name's place by close() once it is whole: until then an
-    // existing file is left as it was. A link in the name's place is
-    // followed: the file it names is replaced, the link stays. The new file
-    // takes an existing file's permission bits (and group, where allowed),
-    // or read and write for all less the umask. Anything else (a FIFO, a
-    // device) is written directly. A name is refused for the reasons a
-    // plain open for writing would give; on no, open_error() holds the
-    // system's reason. A failed attempt leaves the file closed, whatever
-    // was open before.
-    Opened open(const std::string& name, const FileIdentity& not_this = {});
+    // Opens what target leads to for writing (examine_output, in
+    // platform/native_file.h, finds that out; whoever asks for the name
+    // decides first whether to refuse it). A regular file, or a name that
+    // names none yet, is written under a new name of its own in the same
+    // folder and put in the name's place by close() once it is whole: until
+    // then an existing file is left as it was. A link in the name's place
+    // is followed: the file it names is replaced, the link stays. The new
+    // file takes an existing file's permission bits (and group, where
+    // allowed), or read and write for all less the umask. Anything else (a
+    // FIFO, a device, a descriptor's name) is written directly. A failed
+    // attempt leaves the file closed, whatever was open before.
+    OpenResult open(const OutputTarget& target);
+    OpenResult open(const std::string& name) { return open(examine_output(name)); }
     void open_memory();
     bool is_open() const { return file_.is_open() || in_memory_; }
-    const std::string& open_error() const { return open_error_; }
 
     static constexpr std::size_t kBufferSize = 4 << 20;  // written at a time
 
@@ -98,7 +95,6 @@ private:
     NativeFile file_;
     bool in_memory_ = false;
     std::string name_;
-    std::string open_error_;
     std::string write_error_;
     PageBuffer<char> buffer_;
     std::size_t capacity_ = 0;

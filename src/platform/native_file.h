@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/file_identity.h"
 
@@ -15,6 +16,41 @@
 // An output that replaces a regular file, or takes a new name, is staged:
 // written apart, beside the file it replaces, and put in that file's place
 // only by put_in_place(), once it is whole.
+
+// What an open came to, for the input file and the output file alike.
+struct OpenResult {
+    enum class Outcome { opened, refused, no_memory };  // no_memory: not even for the file's buffer
+    Outcome outcome = Outcome::opened;
+    std::string reason;  // refused: why, in the system's words or the program's own
+
+    static OpenResult refused(std::string why) { return {Outcome::refused, std::move(why)}; }
+    explicit operator bool() const { return outcome == Outcome::opened; }
+};
+
+// What an output name leads to, found out without making or changing
+// anything, so that every refusal of it is decided before anything is
+// made.
+struct OutputTarget {
+    enum class Kind {
+        missing,  // nothing there yet: a new file is made
+        regular,  // an existing regular file
+        stream,   // a FIFO, a terminal, a device, a pipe: written as it is
+    };
+    std::string name;    // as given
+    std::string path;    // what is written or replaced: links followed
+    std::string folder;  // where a file would be made beside it, as the user would name it
+    Kind kind = Kind::missing;
+    // A name of the system's own for an open descriptor (/proc/self/fd/N,
+    // /dev/fd/N, /dev/stdout): written through it, as a rename cannot reach
+    // what the descriptor writes to.
+    bool descriptor = false;
+    FileIdentity identity;         // of what exists
+    std::string error;             // the system's reason that the name cannot be written at all, or empty
+    bool folder_writable = false;  // a file can be made in folder
+};
+
+OutputTarget examine_output(const std::string& name);
+
 class NativeFile {
 public:
     using Handle = std::intptr_t;  // a file descriptor, or a HANDLE
@@ -29,17 +65,18 @@ public:
     Handle handle() const { return handle_; }
     const FileIdentity& identity() const { return identity_; }
 
-    // Opens name for reading. False, with the system's reason in error,
-    // when it does not open or is a directory.
-    bool open_for_reading(const std::string& name, std::string& error);
+    // Opens name for reading; refused, with the system's reason, when it
+    // does not open or is a directory.
+    OpenResult open_for_reading(const std::string& name);
     // The size of a regular file as opened; none for a pipe or a device.
     std::optional<std::uint64_t> size() const { return size_; }
     // The bytes read, 0 at the end, or -1 with the system's reason in error.
     std::ptrdiff_t read(std::uint8_t* buffer, std::size_t size, std::string& error);
 
-    enum class WriteOpen { opened, failed, is_input };
-    // Opens name for writing, unless it is the same file as not_this.
-    WriteOpen open_for_writing(const std::string& name, const FileIdentity& not_this, std::string& error);
+    // Opens what target leads to for writing: a new or existing regular
+    // file is staged, anything else written as it is. Refused, with the
+    // system's reason, when it cannot be.
+    OpenResult open_for_writing(const OutputTarget& target);
     // The bytes written, or -1 with the system's reason in error.
     std::ptrdiff_t write(const char* bytes, std::size_t size, std::string& error);
 

@@ -1,26 +1,33 @@
-// The files' system calls on POSIX systems. A regular output file is
-// written under a name of its own beside the file it replaces, and renamed
-// into its place in one step once it is whole.
+// The files' system calls on POSIX systems (Linux). A regular output file
+// is written under a name of its own beside the file it replaces, and
+// renamed into its place in one step once it is whole.
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include "platform/names.h"
 #include "platform/native_file.h"
 #include "platform/posix_system.h"
 
 namespace {
 
-constexpr mode_t kCreateMode = 0666;  // less the umask
+constexpr mode_t kCreateMode = 0666;  // less the umask, or what the folder's default ACL gives
 constexpr mode_t kPermissionBits = 07777;
-// The staged file's name in the output's folder: hidden, and made unique by mkostemp.
-constexpr const char* kStagedName = ".brunavel-XXXXXX";
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on links followed in one path
+// The staged file's name in the output's folder: hidden, and made unique by
+// the letters that follow.
+constexpr const char* kStagedPrefix = ".brunavel-";
+constexpr int kUniqueLetters = 6;
+constexpr int kStagedAttempts = 100;
 
 int fd_of(NativeFile::Handle handle) { return static_cast<int>(handle); }
 
@@ -30,56 +37,125 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The name with every link in its last part followed, so that the file it
-// names is replaced and the link kept; a link that leads nowhere gives the
-// name it leads to. Empty, with errno set, on a loop.
-std::string follow_links(std::string path) {
-    for (int followed = 0; followed <= kMaxLinks; ++followed) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::string target(PATH_MAX, '\0');
-        ssize_t n = readlink(path.c_str(), target.data(), target.size());
-        if (n < 0) return path;
-        target.resize(static_cast<std::size_t>(n));
-        path = target.front() == '/' ? target : folder_of(path) + "/" + target;
-    }
-    errno = ELOOP;
-    return {};
+OutputTarget& failed(OutputTarget& target, int error) {
+    target.error = std::strerror(error);
+    return target;
 }
 
-// What a plain open of path for writing, creating it if missing, would say:
-// 0 when it would open, and otherwise its error. A file made to find out is
-// removed at once. fills st with the existing file's state.
-int plain_open_refusal(const std::string& path, bool exists, struct stat& st) {
-    int flags = O_WRONLY | O_CLOEXEC | (exists ? 0 : O_CREAT | O_EXCL);
-    int fd = posix_system::retry_interrupted([&] { return ::open(path.c_str(), flags, kCreateMode); });
-    if (fd < 0) return errno;
-    int reason = fstat(fd, &st) == 0 ? 0 : errno;
-    ::close(fd);
-    if (!exists) unlink(path.c_str());
-    return reason;
+// Whether the link at path is one of the kernel's own: those of /proc
+// (/proc/self, /proc/PID/fd/N) lead to what a process has open, not to a name.
+bool is_system_link(const std::string& path) {
+    struct statfs fs;
+    return statfs(folder_of(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// Where the link at path leads, resolved against the link's own folder;
+// empty, with errno set, when it cannot be read.
+std::string link_target(const std::string& path) {
+    std::string target(PATH_MAX, '\0');
+    ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) return {};
+    target.resize(static_cast<std::size_t>(n));
+    return target.front() == '/' ? target : folder_of(path) + "/" + target;
+}
+
+bool can_write(const std::string& path, int mode) { return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
+
+// A new file at path, made in its folder.
+OutputTarget& examine_new(OutputTarget& target, const std::string& path) {
+    target.kind = OutputTarget::Kind::missing;
+    target.path = path;
+    target.folder = folder_of(path);
+    struct stat folder;
+    if (stat(target.folder.c_str(), &folder) != 0) return failed(target, errno);
+    if (!S_ISDIR(folder.st_mode)) return failed(target, ENOTDIR);
+    target.folder_writable = can_write(target.folder, W_OK | X_OK);
+    return target;
+}
+
+// Letters for a unique name, different at each call.
+std::string unique_letters() {
+    static std::uint64_t counter = 0;
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t x = static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec) << 20 ^
+                      static_cast<std::uint64_t>(getpid()) << 40 ^ ++counter * 0x9E3779B97F4A7C15u;
+    constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string letters;
+    for (int i = 0; i < kUniqueLetters; ++i) {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDu;
+        letters += kLetters[x % (sizeof kLetters - 1)];
+    }
+    return letters;
+}
+
+// A new file of a name of its own in folder, made as a plain open would
+// make it (its mode from the umask or the folder's default ACL); -1 with
+// errno set when none can be made.
+int create_staged(const std::string& folder, std::string& path) {
+    for (int attempt = 0; attempt < kStagedAttempts; ++attempt) {
+        path = folder + "/" + kStagedPrefix + unique_letters();
+        int fd = posix_system::retry_interrupted([&] {
+            return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
+        });
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
 
-bool NativeFile::open_for_reading(const std::string& name, std::string& error) {
+OutputTarget examine_output(const std::string& name) {
+    OutputTarget target;
+    target.name = name;
+    target.error = unopenable_name_reason(name);
+    if (!target.error.empty()) return target;
+    if (name.empty()) return failed(target, ENOENT);
+    // Every link in the last part is followed, so that the file it leads to
+    // is replaced and the link kept.
+    std::string path = name;
+    struct stat st;
+    for (int followed = 0;; ++followed) {
+        if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? examine_new(target, path) : failed(target, errno);
+        if (!S_ISLNK(st.st_mode)) break;
+        if (is_system_link(path)) {
+            target.descriptor = true;
+            if (stat(path.c_str(), &st) != 0) return failed(target, errno);
+            break;
+        }
+        if (followed == kMaxLinks) return failed(target, ELOOP);
+        path = link_target(path);
+        if (path.empty()) return failed(target, errno);
+    }
+    target.path = path;
+    target.identity = posix_system::identity_of(st);
+    if (S_ISDIR(st.st_mode)) return failed(target, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        target.kind = OutputTarget::Kind::stream;
+        return target;
+    }
+    target.kind = OutputTarget::Kind::regular;
+    if (!can_write(path, W_OK)) return failed(target, errno);
+    target.folder = folder_of(path);
+    target.folder_writable = can_write(target.folder, W_OK | X_OK);
+    return target;
+}
+
+OpenResult NativeFile::open_for_reading(const std::string& name) {
     close();
     int fd = posix_system::retry_interrupted([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return OpenResult::refused(std::strerror(errno));
     struct stat st;
     int reason = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     if (reason != 0) {
-        error = std::strerror(reason);
         ::close(fd);
-        return false;
+        return OpenResult::refused(std::strerror(reason));
     }
     identity_ = posix_system::identity_of(st);
     if (S_ISREG(st.st_mode)) size_ = static_cast<std::uint64_t>(st.st_size);
     handle_ = fd;
-    return true;
+    return {};
 }
 
 std::ptrdiff_t NativeFile::read(std::uint8_t* buffer, std::size_t size, std::string& error) {
@@ -88,79 +164,53 @@ std::ptrdiff_t NativeFile::read(std::uint8_t* buffer, std::size_t size, std::str
     return n;
 }
 
-NativeFile::WriteOpen NativeFile::open_for_writing(const std::string& name, const FileIdentity& not_this,
-                                                   std::string& error) {
+OpenResult NativeFile::open_for_writing(const OutputTarget& target) {
     close();
-    target_path_ = follow_links(name);
-    if (target_path_.empty()) {
-        error = std::strerror(errno);
-        return WriteOpen::failed;
-    }
+    if (!target.error.empty()) return OpenResult::refused(target.error);
     struct stat st;
-    bool exists = stat(target_path_.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        error = std::strerror(errno);
-        return WriteOpen::failed;
-    }
-    // A FIFO, a terminal, a device: written as it is, never replaced. So is
-    // a name of the system's own for one (/dev/stdout, /proc/self/fd/1),
-    // whatever it stands for: a staged file renamed onto what a descriptor
-    // leads to would not be what the descriptor writes to.
-    bool system_name = name.starts_with("/dev/") || name.starts_with("/proc/");
-    if ((exists && !S_ISREG(st.st_mode)) || system_name) {
-        int fd = posix_system::retry_interrupted([&] {
-            return ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode);
-        });
-        if (fd < 0 || fstat(fd, &st) != 0) {
-            error = std::strerror(errno);
-            if (fd >= 0) ::close(fd);
-            return WriteOpen::failed;
-        }
-        if (posix_system::identity_of(st).same_file(not_this)) {
-            ::close(fd);
-            return WriteOpen::is_input;
-        }
+    if (target.descriptor || target.kind == OutputTarget::Kind::stream) {
+        int fd = posix_system::retry_interrupted([&] { return ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC); });
+        if (fd < 0) return OpenResult::refused(std::strerror(errno));
+        int reason = fstat(fd, &st) != 0 ? errno : 0;
         // What a descriptor leads to is written from its start, as a plain
         // open for writing would.
-        if (S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
-            error = std::strerror(errno);
+        if (reason == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) reason = errno;
+        if (reason != 0) {
             ::close(fd);
-            return WriteOpen::failed;
+            return OpenResult::refused(std::strerror(reason));
         }
+        identity_ = posix_system::identity_of(st);
         handle_ = fd;
-        return WriteOpen::opened;
+        return {};
     }
-    if (int reason = plain_open_refusal(target_path_, exists, st)) {
-        error = std::strerror(reason);
-        return WriteOpen::failed;
-    }
-    if (exists && posix_system::identity_of(st).same_file(not_this)) return WriteOpen::is_input;
-
-    std::string staged = folder_of(target_path_) + "/" + kStagedName;
-    int fd = mkostemp(staged.data(), O_CLOEXEC);
+    bool exists = target.kind == OutputTarget::Kind::regular;
+    if (exists && stat(target.path.c_str(), &st) != 0) return OpenResult::refused(std::strerror(errno));
+    std::string staged;
+    int fd = create_staged(folder_of(target.path), staged);
     struct stat made;
     if (fd < 0 || fstat(fd, &made) != 0) {
-        error = std::strerror(errno);
+        std::string reason = std::strerror(errno);
         if (fd >= 0) {
             ::close(fd);
             unlink(staged.c_str());
         }
-        return WriteOpen::failed;
+        return OpenResult::refused(reason);
     }
-    // The mode of the file replaced, or the one the probe was created with
-    // (0666 less the umask, or what the folder's default ACL gives).
-    fchmod(fd, st.st_mode & kPermissionBits);
-    if (exists && st.st_gid != made.st_gid) {
-        int kept_group = fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // allowed or not: the mode stands
-        (void)kept_group;
-        fchmod(fd, st.st_mode & kPermissionBits);  // a change of group drops set-id bits
+    if (exists) {
+        fchmod(fd, st.st_mode & kPermissionBits);
+        if (st.st_gid != made.st_gid) {
+            int kept_group = fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // allowed or not: the mode stands
+            (void)kept_group;
+            fchmod(fd, st.st_mode & kPermissionBits);  // a change of group drops set-id bits
+        }
     }
     staged_ = true;
     replaces_existing_ = exists;
     staged_name_ = staged;
+    target_path_ = target.path;
     identity_ = posix_system::identity_of(made);
     handle_ = fd;
-    return WriteOpen::opened;
+    return {};
 }
 
 std::ptrdiff_t NativeFile::write(const char* bytes, std::size_t size, std::string& error) {
@@ -186,6 +236,4 @@ bool NativeFile::close(std::string& error) {
     return false;
 }
 
-bool NativeFile::remove_staged() {
-    return staged_ && posix_system::remove_if_same(staged_name_.c_str(), identity_);
-}
+bool NativeFile::remove_staged() { return staged_ && posix_system::remove_if_same(staged_name_.c_str(), identity_); }

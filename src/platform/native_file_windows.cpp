@@ -5,11 +5,11 @@
 // one step (MoveFileExW, replacing) once it is whole.
 
 #include "platform/interrupt.h"
+#include "platform/names.h"
 #include "platform/native_file.h"
 #include "platform/windows_system.h"
 
 namespace {
-
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -23,6 +23,26 @@ bool is_directory(HANDLE file) {
 std::wstring folder_of(const std::wstring& path) {
     std::size_t slash = path.find_last_of(L"\\/:");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// The folder as the user would name it: "." for a bare name, without the
+// separator that ends it (but for a drive's own, as in C:\), and without
+// the \\?\ that a final path begins with.
+std::string folder_name(const std::wstring& path) {
+    std::wstring folder = folder_of(path);
+    if (folder.starts_with(L"\\\\?\\")) folder.erase(0, 4);
+    if (folder.size() > 1 && folder.back() != L':' && folder[folder.size() - 2] != L':') folder.pop_back();
+    return folder.empty() ? "." : windows_system::utf8(folder);
+}
+
+// Whether a file can be made in folder: the system grants the right to add
+// one to it, which is asked for without making anything.
+bool can_add_file(const std::wstring& folder) {
+    HANDLE handle = CreateFileW(folder.empty() ? L"." : folder.c_str(), FILE_ADD_FILE, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(handle);
+    return true;
 }
 
 // A new file of a name of its own in folder, or INVALID_HANDLE_VALUE with the
@@ -43,26 +63,20 @@ HANDLE create_staged(const std::wstring& folder, std::wstring& path, DWORD& code
 
 }  // namespace
 
-bool NativeFile::open_for_reading(const std::string& name, std::string& error) {
+OpenResult NativeFile::open_for_reading(const std::string& name) {
     close();
     std::wstring wide_name;
     DWORD code = 0;
-    if (!windows_system::file_name(name, wide_name, code)) {
-        error = windows_system::reason(code);
-        return false;
-    }
+    if (!windows_system::file_name(name, wide_name, code)) return OpenResult::refused(windows_system::reason(code));
     // Shared for writing and deleting too, so that the output question can
     // open the same file and be told that it is the input.
     HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = windows_system::open_reason(GetLastError(), wide_name);
-        return false;
-    }
+    if (file == INVALID_HANDLE_VALUE)
+        return OpenResult::refused(windows_system::open_reason(GetLastError(), wide_name));
     if (is_directory(file)) {
-        error = "Is a directory";
         CloseHandle(file);
-        return false;
+        return OpenResult::refused("Is a directory");
     }
     identity_ = windows_system::identity_of(file);
     LARGE_INTEGER size = {};
@@ -70,7 +84,7 @@ bool NativeFile::open_for_reading(const std::string& name, std::string& error) {
         size_ = static_cast<std::uint64_t>(size.QuadPart);
     }
     handle_ = reinterpret_cast<Handle>(file);
-    return true;
+    return {};
 }
 
 std::ptrdiff_t NativeFile::read(std::uint8_t* buffer, std::size_t size, std::string& error) {
@@ -84,58 +98,74 @@ std::ptrdiff_t NativeFile::read(std::uint8_t* buffer, std::size_t size, std::str
     return -1;
 }
 
-NativeFile::WriteOpen NativeFile::open_for_writing(const std::string& name, const FileIdentity& not_this,
-                                                   std::string& error) {
-    close();
+OutputTarget examine_output(const std::string& name) {
+    OutputTarget target;
+    target.name = name;
+    target.path = name;
+    target.error = unopenable_name_reason(name);
+    if (!target.error.empty()) return target;
     std::wstring wide_name;
     DWORD code = 0;
     if (!windows_system::file_name(name, wide_name, code)) {
-        error = windows_system::reason(code);
-        return WriteOpen::failed;
+        target.error = windows_system::reason(code);
+        return target;
     }
-    // Opened as a plain open for writing would be, without being emptied:
-    // what it refuses is refused, and it must first be known not to be
-    // the input.
-    HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Opened as a plain open for writing would open it, and not emptied:
+    // what that refuses is refused. Opening changes nothing.
+    HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        error = windows_system::open_reason(GetLastError(), wide_name);
-        return WriteOpen::failed;
-    }
-    bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    if (windows_system::identity_of(file).same_file(not_this)) {
-        CloseHandle(file);
-        return WriteOpen::is_input;
+        code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND) {
+            target.error = windows_system::open_reason(code, wide_name);
+            return target;
+        }
+        target.folder = folder_name(wide_name);
+        target.folder_writable = can_add_file(folder_of(wide_name));
+        return target;
     }
     // A console, a pipe or a device such as NUL: written as it is, never replaced.
     if (GetFileType(file) != FILE_TYPE_DISK) {
-        handle_ = reinterpret_cast<Handle>(file);
-        return WriteOpen::opened;
+        target.kind = OutputTarget::Kind::stream;
+        CloseHandle(file);
+        return target;
     }
+    target.kind = OutputTarget::Kind::regular;
+    target.identity = windows_system::identity_of(file);
     // A link is followed: the file it leads to is the one replaced.
-    std::wstring target = wide_name;
-    if (existed) {
-        std::wstring final_path(windows_system::kMaxPath, L'\0');
-        DWORD n = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
-                                            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n > 0 && n < final_path.size()) target = final_path.substr(0, n);
-    }
+    std::wstring final_path(windows_system::kMaxPath, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    std::wstring path = n > 0 && n < final_path.size() ? final_path.substr(0, n) : wide_name;
     CloseHandle(file);
-    if (!existed) DeleteFileW(wide_name.c_str());  // made only by this open: the staged file takes its place
+    target.path = windows_system::utf8(path);
+    target.folder = folder_name(path);
+    target.folder_writable = can_add_file(folder_of(path));
+    return target;
+}
 
-    std::wstring staged;
-    HANDLE made = create_staged(folder_of(target), staged, code);
-    if (made == INVALID_HANDLE_VALUE) {
-        error = windows_system::reason(code);
-        return WriteOpen::failed;
+OpenResult NativeFile::open_for_writing(const OutputTarget& target) {
+    close();
+    if (!target.error.empty()) return OpenResult::refused(target.error);
+    std::wstring path = windows_system::wide(target.path);
+    if (target.kind == OutputTarget::Kind::stream) {
+        HANDLE file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return OpenResult::refused(windows_system::open_reason(GetLastError(), path));
+        handle_ = reinterpret_cast<Handle>(file);
+        return {};
     }
+    std::wstring staged;
+    DWORD code = 0;
+    HANDLE made = create_staged(folder_of(path), staged, code);
+    if (made == INVALID_HANDLE_VALUE) return OpenResult::refused(windows_system::reason(code));
     staged_ = true;
-    replaces_existing_ = existed;
+    replaces_existing_ = target.kind == OutputTarget::Kind::regular;
     staged_name_ = windows_system::utf8(staged);
-    target_path_ = windows_system::utf8(target);
+    target_path_ = target.path;
     identity_ = windows_system::identity_of(made);
     handle_ = reinterpret_cast<Handle>(made);
-    return WriteOpen::opened;
+    return {};
 }
 
 std::ptrdiff_t NativeFile::write(const char* bytes, std::size_t size, std::string& error) {

@@ -1,0 +1,204 @@
+// The output file through the real binary: what a name leads to decides
+// how it is written, and whether it is refused; an earlier output is
+// replaced only by a whole conversion.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/run.h"
+#include "support/transcript.h"
+#include "support/usgs_compare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing_support::RunResult;
+using testing_support::SameBytes;
+using testing_support::TempDir;
+using transcript::output_asked;
+using transcript::why_not_open;
+
+const std::string kIsInput = "it is the input file, which is never overwritten";
+
+std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
+
+std::string whole_run(const std::vector<std::string>& output_failures = {}) {
+    return transcript::whole_run(transcript::three_by_two_header_echo(), transcript::three_by_two_corner_echo(),
+                                 transcript::input_asked(), output_asked(output_failures));
+}
+
+std::string names_in(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& name : names) all += name + " ";
+    return all;
+}
+
+// The converter under test, as run_brunavel starts it.
+std::string converter() {
+    const char* given = std::getenv("BRUNAVEL_TEST_BINARY");
+    return given != nullptr && *given != '\0' ? given : BRUNAVEL_BINARY;
+}
+
+// The converter started by sh in dir, on script, with redirections of its
+// own on its command line (such as "3< in.dem"), and tail after the
+// command (such as "| cat > f"); its standard output goes to a file of
+// the run's own unless stdout_to names one in dir.
+RunResult run_by_shell(const TempDir& dir, const std::string& script, const std::string& redirections,
+                       const std::string& tail = "", const std::string& stdout_to = "") {
+    TempDir side;
+    side.write("stdin", script);
+    auto at = [&](const char* name) { return testing_support::shell_quoted((side / name).string()); };
+    std::string out = stdout_to.empty() ? at("out") : testing_support::shell_quoted(stdout_to);
+    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && { " +
+                          testing_support::runner_command(converter()) + " < " + at("stdin") + " " + redirections +
+                          " > " + out + " 2> " + at("err") + "; echo $? > " + at("status") + "; }" + tail;
+    RunResult r;
+    if (std::system(command.c_str()) != 0) return r;
+    r.out = stdout_to.empty() ? side.read("out") : "";
+    r.err = side.read("err");
+    r.exit_status = std::stoi(side.read("status"));
+    return r;
+}
+
+// The names of the system's own for a descriptor that the converter was
+// started with lead to what it has open: the input is refused through
+// them, as under its own name.
+TEST(Output, DescriptorNamesOfTheInputAreRefused) {
+    SKIP_ON_THE_WINDOWS_BUILD("descriptors a POSIX shell hands on");
+    const std::vector<std::uint8_t> bytes = fixtures::three_by_two();
+    const std::string input(bytes.begin(), bytes.end());
+    TempDir dir;
+    dir.write("in.dem", input);
+    RunResult r = run_by_shell(dir, "in.dem\n/dev/fd/3\n/proc/self/fd/3\nout.dem\n", "3< in.dem");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, why_not_open("/dev/fd/3", kIsInput) + why_not_open("/proc/self/fd/3", kIsInput));
+    EXPECT_EQ(r.out, whole_run({"/dev/fd/3", "/proc/self/fd/3"}));
+    EXPECT_EQ(dir.read("in.dem"), input);
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+}
+
+// A descriptor's name is written through the descriptor: a longer file
+// that it leads to keeps no tail of its old bytes, and a pipe is written.
+TEST(Output, DescriptorNamesAreWrittenThroughTheDescriptor) {
+    SKIP_ON_THE_WINDOWS_BUILD("descriptors a POSIX shell hands on");
+    for (const char* name : {"/dev/fd/3", "/proc/self/fd/3"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        dir.write("long.usgs", std::string(3 * three_by_two_usgs().size(), 'Z'));
+        RunResult r = run_by_shell(dir, "in.dem\n" + std::string(name) + "\n", "3<> long.usgs");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("long.usgs")));
+        EXPECT_EQ(names_in(dir), "in.dem long.usgs ");
+
+        TempDir piped;
+        piped.write("in.dem", fixtures::three_by_two());
+        r = run_by_shell(piped, "in.dem\n" + std::string(name) + "\n", "3>&1", " | cat > piped.usgs");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), piped.read("piped.usgs")));
+    }
+}
+
+// Standard output redirected into a file: that file, by its name, is
+// refused as the output, since the dialogue is written into it.
+TEST(Output, FileThatIsTheStandardOutputIsRefused) {
+    SKIP_ON_THE_WINDOWS_BUILD("a POSIX shell's redirection");
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    RunResult r = run_by_shell(dir, "in.dem\nx.dem\nout.dem\n", "", "", (dir / "x.dem").string());
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err,
+              "brunavel: 'x.dem' is the standard output, where the dialogue is written; name a file or a FIFO\n");
+    EXPECT_EQ(dir.read("x.dem"), whole_run({"x.dem"}));
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+}
+
+// A regular file under /dev/shm (a tmpfs of the system's) is judged as any
+// other: another MicroDem file there is refused, an earlier output there
+// replaced whole, with nothing left beside it.
+TEST(Output, RegularFilesUnderDevAreJudgedAsAnyOther) {
+    SKIP_ON_THE_WINDOWS_BUILD("/dev/shm is Linux's");
+    std::error_code ec;
+    if (!fs::is_directory("/dev/shm", ec)) GTEST_SKIP() << "no /dev/shm here";
+    std::string folder = "/dev/shm/brunavel-test-" + std::to_string(getpid());
+    fs::create_directory(folder);
+    std::unique_ptr<void, void (*)(void*)> removed(&folder, [](void* f) {
+        std::error_code ignored;
+        fs::remove_all(*static_cast<std::string*>(f), ignored);
+    });
+    const std::vector<std::uint8_t> input = fixtures::three_by_two();
+    TempDir dir;
+    dir.write("in.dem", input);
+    {
+        std::ofstream other(folder + "/other.dem", std::ios::binary);
+        other.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+        std::ofstream(folder + "/out.usgs") << "an earlier output";
+    }
+    std::string other = folder + "/other.dem";
+    std::string out = folder + "/out.usgs";
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\n" + other + "\n" + out + "\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "brunavel: '" + other + "' is a MicroDem DEM file; brunavel never overwrites one\n");
+    EXPECT_EQ(r.out, whole_run({other}));
+    EXPECT_EQ(fs::file_size(other), input.size());
+    std::ifstream written(out, std::ios::binary);
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), std::string(std::istreambuf_iterator<char>(written), {})));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+}
+
+// Runs into one new name at the same time each end with a whole file in
+// its place, the last one's, and nothing else is left. On Linux none
+// fails. Windows refuses to replace a file that another process has open
+// even for a moment, as each run does when it looks at the name: a run
+// that meets that fails with the system's reason, and the file in place
+// stays another run's whole one.
+TEST(Output, ConcurrentRunsIntoOneNameEachFinishWhole) {
+    constexpr int kRuns = 6;
+    constexpr int kRounds = 5;
+    const bool windows = testing_support::runs_windows_build();
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove(dir / "out.dem");
+        std::vector<std::unique_ptr<testing_support::RunningBrunavel>> runs;
+        for (int i = 0; i < kRuns; ++i) {
+            runs.push_back(std::make_unique<testing_support::RunningBrunavel>(dir, "in.dem\nout.dem\n"));
+        }
+        int finished = 0;
+        for (auto& run : runs) {
+            RunResult r = run->finish();
+            if (windows && r.exit_status == 1) {
+                EXPECT_TRUE(
+                    r.err.starts_with("brunavel: error writing 'out.dem': Permission denied\n"
+                                      "brunavel: removed the incomplete output"))
+                    << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.exit_status, 0);
+            EXPECT_EQ(r.err, "");
+            ++finished;
+        }
+        EXPECT_GT(finished, 0);
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+        EXPECT_EQ(names_in(dir), "in.dem out.dem ");
+    }
+}
+
+}  // namespace
