@@ -103,6 +103,11 @@ public:
     float basey_float = 0;
     std::int16_t elevation_divider = 1;         // divides the header elevations of the Type A record
     microdem_evidence::TextPrefix text_prefix;  // what strip_text saw of the input's text prefix
+    // Set by the reader when the conversion lacks elevations of the file
+    // (it ended early, or a read failed) or the input lacks the signature
+    // byte: such a conversion is kept under a new name, with its warning,
+    // but never takes the place of an existing file.
+    bool input_cut_or_doubtful = false;
 
     // The grid's own void value, which the reader also gives to elevations
     // that the file does not hold in full.

@@ -31,7 +31,8 @@ const std::string kDescription =
     "of the MicroDem file, then for the name of the output file. An INPUT-FILE\n"
     "given, or a file dropped on the program, answers the first question.\n"
     "An existing output file is replaced once the conversion has written it in\n"
-    "full; if the run fails or is interrupted, it is left as it was.\n"
+    "full; if the run is interrupted, fails, or the input turns out cut or\n"
+    "doubtful, it is left as it was.\n"
     "\n"
     "The answers can come from a pipe or a file, one a line:\n";
 

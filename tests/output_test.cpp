@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/transcript.h"
@@ -160,6 +161,71 @@ TEST(Output, RegularFilesUnderDevAreJudgedAsAnyOther) {
     std::ifstream written(out, std::ios::binary);
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), std::string(std::istreambuf_iterator<char>(written), {})));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+}
+
+// A conversion that lacks elevations of its input (the file is cut, or a
+// read fails in the grid) or whose input lacks the signature byte is kept
+// under a new name, with its warning, but never takes the place of an
+// existing output: that is left as it was, and standard error says so.
+TEST(Output, CutOrDoubtfulInputLeavesAnExistingOutput) {
+    std::vector<std::uint8_t> whole = fixtures::three_by_two();
+    microdem::Header unsigned_header = fixtures::three_by_two_header();
+    unsigned_header.signature = 10;
+    const std::string no_signature =
+        "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text prefix; it "
+        "is most likely not a MicroDem file\n";
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> input;
+        std::string warning;
+        testing_support::RunOptions options;
+        bool posix_only;
+        std::string echo_before;  // what the reader shows before the header echo
+    } cases[] = {
+        {"cut in its grid",
+         std::vector<std::uint8_t>(whole.begin(), whole.end() - 3),
+         transcript::ends_early(3, 2),
+         {},
+         false,
+         ""},
+        {"a read error in its grid", whole,
+         "brunavel: warning: error reading 'in.dem': Input/output error; 4 elevations are unread and written as "
+         "voids\n",
+         testing_support::RunOptions()
+             .preload(FAILING_READ_LIBRARY)
+             .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(whole.size() - 8))
+             .set("ASAN_OPTIONS", "verify_asan_link_order=0"),
+         true, ""},
+        {"no signature byte",
+         microdem::file_bytes(unsigned_header, fixtures::kThreeByTwoElevations),
+         no_signature,
+         {},
+         false,
+         "Not a Microdem DEM file or serious error. \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.posix_only && testing_support::runs_windows_build()) continue;
+        const std::string shown = transcript::banner() + transcript::input_asked() + c.echo_before +
+                                  transcript::three_by_two_header_echo() + output_asked() +
+                                  transcript::three_by_two_corner_echo() + transcript::closing();
+        TempDir dir;
+        dir.write("in.dem", c.input);
+        dir.write("good.usgs", std::string("an earlier output"));
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\ngood.usgs\n", c.options);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err,
+                  c.warning + "brunavel: 'good.usgs' is left as it was; to keep this conversion, name a new file\n");
+        EXPECT_EQ(r.out, shown);
+        EXPECT_EQ(dir.read("good.usgs"), "an earlier output");
+        EXPECT_EQ(names_in(dir), "good.usgs in.dem ");
+
+        r = testing_support::run_brunavel(dir, "in.dem\nnew.usgs\n", c.options);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, c.warning);
+        EXPECT_EQ(r.out, shown);
+        EXPECT_EQ(dir.read("new.usgs").size(), three_by_two_usgs().size());
+    }
 }
 
 // Runs into one new name at the same time each end with a whole file in

@@ -132,7 +132,11 @@ std::string brunavel::OutputRefusal(const OutputTarget& target) {
     if (target.kind == OutputTarget::Kind::regular && microdem_evidence::is_microdem_file(target.path)) {
         return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
     }
-    if (target.kind == OutputTarget::Kind::missing && !target.folder_writable) {
+    // A new file is made in the folder; so is the conversion of a cut or
+    // doubtful input over an existing file, which it never replaces.
+    bool made_in_folder = target.kind == OutputTarget::Kind::missing ||
+                          (input_cut_or_doubtful && target.kind == OutputTarget::Kind::regular && !target.descriptor);
+    if (made_in_folder && !target.folder_writable) {
         return cannot_open(name, "the folder '" + target.folder + "' cannot be written");
     }
     return {};
