@@ -567,7 +567,7 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
     write_large_grid(dir);
     const std::string earlier = "an earlier output";
     for (bool over_earlier : {false, true}) {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + (over_earlier ? ", over an earlier output" : ""));
             auto prepare = [&] {
                 if (over_earlier) dir.write("out.dem", earlier);
@@ -591,7 +591,9 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
 }
 
 // What the staged file's name names by the time of the signal is not the
-// file that was being written: it stays, and so does the moved file.
+// file that was being written: it stays, and so does the moved file. (On a
+// file system without unnamed files, which the preloaded library makes of
+// this one, as only there the file written has a name.)
 TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
@@ -599,7 +601,11 @@ TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
     RunResult r;
     std::filesystem::path staged;
     ASSERT_TRUE(stopped_while_writing(
-        dir, {},
+        dir,
+        testing_support::RunOptions()
+            .preload(FILE_FAULTS_LIBRARY)
+            .set("BRUNAVEL_NO_TMPFILE", "1")
+            .set("ASAN_OPTIONS", "verify_asan_link_order=0"),
         [&](int pid) {
             staged = testing_support::staged_output(dir);
             std::filesystem::rename(staged, dir / "moved.dem");

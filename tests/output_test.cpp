@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "microdem_writer.h"
 #include "support/fixtures.h"
+#include "support/interrupt.h"
 #include "support/run.h"
 #include "support/transcript.h"
 #include "support/usgs_compare.h"
@@ -54,22 +56,30 @@ std::string converter() {
     return given != nullptr && *given != '\0' ? given : BRUNAVEL_BINARY;
 }
 
-// The converter started by sh in dir, on script, with redirections of its
-// own on its command line (such as "3< in.dem"), and tail after the
-// command (such as "| cat > f"); its standard output goes to a file of
-// the run's own unless stdout_to names one in dir.
-RunResult run_by_shell(const TempDir& dir, const std::string& script, const std::string& redirections,
-                       const std::string& tail = "", const std::string& stdout_to = "") {
+// How sh starts the converter: commands before it (such as "ulimit -f
+// 50"), redirections of its own (such as "3< in.dem"), and what follows
+// it (such as "| cat > f"); its standard output goes to a file of the
+// run's own unless stdout_to names one.
+struct Shell {
+    std::string before = {};
+    std::string redirections = {};
+    std::string tail = {};
+    std::string stdout_to = {};
+};
+
+// The converter started by sh in dir, on script.
+RunResult run_by_shell(const TempDir& dir, const std::string& script, const Shell& shell) {
     TempDir side;
     side.write("stdin", script);
     auto at = [&](const char* name) { return testing_support::shell_quoted((side / name).string()); };
-    std::string out = stdout_to.empty() ? at("out") : testing_support::shell_quoted(stdout_to);
-    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && { " +
-                          testing_support::runner_command(converter()) + " < " + at("stdin") + " " + redirections +
-                          " > " + out + " 2> " + at("err") + "; echo $? > " + at("status") + "; }" + tail;
+    std::string out = shell.stdout_to.empty() ? at("out") : testing_support::shell_quoted(shell.stdout_to);
+    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && { " + shell.before +
+                          (shell.before.empty() ? "" : "; ") + testing_support::runner_command(converter()) + " < " +
+                          at("stdin") + " " + shell.redirections + " > " + out + " 2> " + at("err") + "; echo $? > " +
+                          at("status") + "; }" + shell.tail;
     RunResult r;
     if (std::system(command.c_str()) != 0) return r;
-    r.out = stdout_to.empty() ? side.read("out") : "";
+    r.out = shell.stdout_to.empty() ? side.read("out") : "";
     r.err = side.read("err");
     r.exit_status = std::stoi(side.read("status"));
     return r;
@@ -84,7 +94,7 @@ TEST(Output, DescriptorNamesOfTheInputAreRefused) {
     const std::string input(bytes.begin(), bytes.end());
     TempDir dir;
     dir.write("in.dem", input);
-    RunResult r = run_by_shell(dir, "in.dem\n/dev/fd/3\n/proc/self/fd/3\nout.dem\n", "3< in.dem");
+    RunResult r = run_by_shell(dir, "in.dem\n/dev/fd/3\n/proc/self/fd/3\nout.dem\n", {.redirections = "3< in.dem"});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, why_not_open("/dev/fd/3", kIsInput) + why_not_open("/proc/self/fd/3", kIsInput));
     EXPECT_EQ(r.out, whole_run({"/dev/fd/3", "/proc/self/fd/3"}));
@@ -101,7 +111,7 @@ TEST(Output, DescriptorNamesAreWrittenThroughTheDescriptor) {
         TempDir dir;
         dir.write("in.dem", fixtures::three_by_two());
         dir.write("long.usgs", std::string(3 * three_by_two_usgs().size(), 'Z'));
-        RunResult r = run_by_shell(dir, "in.dem\n" + std::string(name) + "\n", "3<> long.usgs");
+        RunResult r = run_by_shell(dir, "in.dem\n" + std::string(name) + "\n", {.redirections = "3<> long.usgs"});
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("long.usgs")));
@@ -109,7 +119,8 @@ TEST(Output, DescriptorNamesAreWrittenThroughTheDescriptor) {
 
         TempDir piped;
         piped.write("in.dem", fixtures::three_by_two());
-        r = run_by_shell(piped, "in.dem\n" + std::string(name) + "\n", "3>&1", " | cat > piped.usgs");
+        r = run_by_shell(piped, "in.dem\n" + std::string(name) + "\n",
+                         {.redirections = "3>&1", .tail = " | cat > piped.usgs"});
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), piped.read("piped.usgs")));
@@ -122,7 +133,7 @@ TEST(Output, FileThatIsTheStandardOutputIsRefused) {
     SKIP_ON_THE_WINDOWS_BUILD("a POSIX shell's redirection");
     TempDir dir;
     dir.write("in.dem", fixtures::three_by_two());
-    RunResult r = run_by_shell(dir, "in.dem\nx.dem\nout.dem\n", "", "", (dir / "x.dem").string());
+    RunResult r = run_by_shell(dir, "in.dem\nx.dem\nout.dem\n", {.stdout_to = (dir / "x.dem").string()});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err,
               "brunavel: 'x.dem' is the standard output, where the dialogue is written; name a file or a FIFO\n");
@@ -225,6 +236,102 @@ TEST(Output, CutOrDoubtfulInputLeavesAnExistingOutput) {
         EXPECT_EQ(r.err, c.warning);
         EXPECT_EQ(r.out, shown);
         EXPECT_EQ(dir.read("new.usgs").size(), three_by_two_usgs().size());
+    }
+}
+
+// Writes in.dem into dir: 400 profiles of two elevations, 400 KB of output.
+void write_wide_grid(const TempDir& dir) {
+    microdem::Header h = fixtures::three_by_two_header();
+    h.columns = 400;
+    h.rows = 2;
+    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
+}
+
+// Past the file size limit (ulimit -f), with SIGXFSZ at its default, the
+// write fails as on a full disk: reported, and the file written removed.
+TEST(Output, FileSizeLimitIsAWriteError) {
+    SKIP_ON_THE_WINDOWS_BUILD("the file size limit and its signal are POSIX's");
+    for (bool over_earlier : {false, true}) {
+        SCOPED_TRACE(over_earlier ? "over an earlier output" : "into a new name");
+        TempDir dir;
+        write_wide_grid(dir);
+        if (over_earlier) dir.write("uf.usgs", std::string("an earlier output"));
+        RunResult r = run_by_shell(dir, "in.dem\nuf.usgs\n", {.before = "trap - XFSZ; ulimit -f 50"});
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, "brunavel: error writing 'uf.usgs': File too large\n" +
+                             std::string(over_earlier
+                                             ? "brunavel: removed the incomplete output; 'uf.usgs' is left as it was\n"
+                                             : "brunavel: removed the incomplete output file 'uf.usgs'\n"));
+        EXPECT_EQ(names_in(dir), over_earlier ? "in.dem uf.usgs " : "in.dem ");
+        if (over_earlier) {
+            EXPECT_EQ(dir.read("uf.usgs"), "an earlier output");
+        }
+    }
+}
+
+// The preloaded library that takes unnamed files away, as a file system
+// without them has none.
+testing_support::RunOptions without_unnamed_files() {
+    return testing_support::RunOptions()
+        .preload(FILE_FAULTS_LIBRARY)
+        .set("BRUNAVEL_NO_TMPFILE", "1")
+        .set("ASAN_OPTIONS", "verify_asan_link_order=0");
+}
+
+// SIGKILL, which no handler sees, while the output is written: on a file
+// system with unnamed files the file written has no name yet, and nothing
+// is left; elsewhere its name, which begins with the output's, stays.
+TEST(Output, KillWhileWritingLeavesNothingWhereFilesCanBeUnnamed) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has a kill of its own)");
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        TempDir dir;
+        testing_support::write_large_grid(dir);
+        RunResult r;
+        ASSERT_TRUE(testing_support::stopped_while_writing(
+            dir, unnamed ? testing_support::RunOptions() : without_unnamed_files(), [](int pid) { kill(pid, SIGKILL); },
+            r))
+            << "the conversion always ended before it could be stopped";
+        EXPECT_EQ(r.signal, SIGKILL);
+        if (unnamed) {
+            EXPECT_EQ(names_in(dir), "in.dem ");
+        } else {
+            EXPECT_TRUE(testing_support::staged_output(dir).filename().string().starts_with(".out.dem.brunavel-"))
+                << names_in(dir);
+            EXPECT_FALSE(dir.exists("out.dem"));
+        }
+    }
+}
+
+// A close that fails (as a network file system reports a write that
+// failed late) is a failed write: the file written is removed, an earlier
+// output left as it was.
+TEST(Output, FailedCloseKeepsTheEarlierOutput) {
+    SKIP_ON_THE_WINDOWS_BUILD("the failing close is preloaded into a Linux process");
+    for (bool unnamed : {true, false}) {
+        for (bool over_earlier : {false, true}) {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed files" : "no unnamed files") +
+                         (over_earlier ? ", over an earlier output" : ", into a new name"));
+            TempDir dir;
+            dir.write("in.dem", fixtures::three_by_two());
+            if (over_earlier) dir.write("out.dem", std::string("an earlier output"));
+            testing_support::RunOptions options = unnamed ? testing_support::RunOptions() : without_unnamed_files();
+            options.preload(FILE_FAULTS_LIBRARY)
+                .set("BRUNAVEL_FAIL_CLOSE", "1")
+                .set("ASAN_OPTIONS", "verify_asan_link_order=0");
+            RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", options);
+            EXPECT_EQ(r.exit_status, 1);
+            EXPECT_EQ(r.err,
+                      "brunavel: error writing 'out.dem': Input/output error\n" +
+                          std::string(over_earlier
+                                          ? "brunavel: removed the incomplete output; 'out.dem' is left as it was\n"
+                                          : "brunavel: removed the incomplete output file 'out.dem'\n"));
+            EXPECT_EQ(r.out, whole_run());
+            EXPECT_EQ(names_in(dir), over_earlier ? "in.dem out.dem " : "in.dem ");
+            if (over_earlier) {
+                EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+            }
+        }
     }
 }
 

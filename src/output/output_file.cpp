@@ -54,7 +54,7 @@ void OutputFile::open_memory() {
 
 void OutputFile::remove_if_interrupted() {
     if (!file_.is_open() || !file_.staged()) return;
-    interrupt::remove_on_end(file_.staged_name(), file_.identity(), "brunavel: interrupted; " + removal_note() + "\n",
+    interrupt::remove_on_end(file_.lasting_name(), file_.identity(), "brunavel: interrupted; " + removal_note() + "\n",
                              file_.handle());
 }
 

@@ -7,7 +7,7 @@ void NativeFile::close() {
     close(ignored);
     identity_ = {};
     size_.reset();
-    staged_ = replaces_existing_ = false;
+    staged_ = replaces_existing_ = unnamed_ = false;
     staged_name_.clear();
     target_path_.clear();
 }

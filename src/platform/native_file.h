@@ -82,8 +82,11 @@ public:
 
     bool staged() const { return staged_; }
     bool replaces_existing() const { return replaces_existing_; }  // a staged file over an existing one
-    // The staged file's name.
-    const std::string& staged_name() const { return staged_name_; }
+    // The staged file's name, while it has one that would outlast the
+    // process; empty while it has none (Linux's unnamed file) or its name
+    // goes with it (Windows, a file marked for deletion until it is put in
+    // place).
+    std::string lasting_name() const { return unnamed_ ? std::string() : staged_name_; }
 
     // Closes the staged file and puts it in the place of its target. False,
     // with the system's reason in error, when either step failed: the
@@ -104,6 +107,7 @@ private:
     std::optional<std::uint64_t> size_;
     bool staged_ = false;
     bool replaces_existing_ = false;
-    std::string staged_name_;
+    bool unnamed_ = false;     // the staged file goes when it is closed, or the process ends
+    std::string staged_name_;  // empty while the file has no name at all
     std::string target_path_;  // the file a staged one replaces, links followed
 };

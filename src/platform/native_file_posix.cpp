@@ -1,6 +1,11 @@
 // The files' system calls on POSIX systems (Linux). A regular output file
-// is written under a name of its own beside the file it replaces, and
-// renamed into its place in one step once it is whole.
+// is written beside the file it replaces, in the same folder, and put in
+// its place in one step once it is whole: where the file system allows it
+// (O_TMPFILE: tmpfs, ext4, XFS, Btrfs), the file written has no name until
+// then, so that not even a kill that no handler sees leaves anything
+// behind; elsewhere it is written under a name of its own, which begins
+// with the output's (".out.usgs.brunavel-XXXXXX", as rsync names its
+// temporary files).
 
 #include <cerrno>
 #include <climits>
@@ -14,6 +19,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "platform/interrupt.h"
 #include "platform/names.h"
 #include "platform/native_file.h"
 #include "platform/posix_system.h"
@@ -23,10 +29,11 @@ namespace {
 constexpr mode_t kCreateMode = 0666;  // less the umask, or what the folder's default ACL gives
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kMaxLinks = 40;  // as the kernel's own limit on links followed in one path
-// The staged file's name in the output's folder: hidden, and made unique by
-// the letters that follow.
-constexpr const char* kStagedPrefix = ".brunavel-";
+// A staged file's name: '.', the output's own name, this mark, and letters
+// that make it unique; within the longest name a folder holds.
+constexpr const char* kStagedMark = ".brunavel-";
 constexpr int kUniqueLetters = 6;
+constexpr std::size_t kMaxName = NAME_MAX;
 constexpr int kStagedAttempts = 100;
 
 int fd_of(NativeFile::Handle handle) { return static_cast<int>(handle); }
@@ -36,6 +43,12 @@ std::string folder_of(const std::string& path) {
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+std::string base_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The name of the kernel's own for an open descriptor, through which a file
+// without a name is given one.
+std::string descriptor_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 OutputTarget& failed(OutputTarget& target, int error) {
     target.error = std::strerror(error);
@@ -90,18 +103,42 @@ std::string unique_letters() {
     return letters;
 }
 
-// A new file of a name of its own in folder, made as a plain open would
-// make it (its mode from the umask or the folder's default ACL); -1 with
-// errno set when none can be made.
-int create_staged(const std::string& folder, std::string& path) {
+// A name for a staged file beside target that no file has yet, it is
+// hoped; its maker checks.
+std::string staged_name_for(const std::string& target) {
+    std::string base = base_of(target);
+    std::size_t room = kMaxName - 1 - std::strlen(kStagedMark) - kUniqueLetters;
+    return folder_of(target) + "/." + base.substr(0, room) + kStagedMark + unique_letters();
+}
+
+// A new file beside target, made as a plain open would make it (its mode
+// from the umask or the folder's default ACL). Without a name where the
+// file system allows it (path left empty), and otherwise under a name of
+// its own in path; -1 with errno set when none can be made.
+int create_staged(const std::string& target, std::string& path) {
+    path.clear();
+#ifdef O_TMPFILE
+    int unnamed = posix_system::retry_interrupted([&] {
+        return ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
+    });
+    // It is given its name through /proc; without /proc it could be given none.
+    if (unnamed >= 0 && access(descriptor_name(unnamed).c_str(), F_OK) == 0) return unnamed;
+    if (unnamed >= 0) ::close(unnamed);
+#endif
     for (int attempt = 0; attempt < kStagedAttempts; ++attempt) {
-        path = folder + "/" + kStagedPrefix + unique_letters();
+        path = staged_name_for(target);
         int fd = posix_system::retry_interrupted([&] {
             return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kCreateMode);
         });
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// Gives the file without a name open at fd the name path: 0, or -1 with
+// errno set (EEXIST when path names a file already).
+int link_unnamed(int fd, const std::string& path) {
+    return linkat(AT_FDCWD, descriptor_name(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 }  // namespace
@@ -186,13 +223,13 @@ OpenResult NativeFile::open_for_writing(const OutputTarget& target) {
     bool exists = target.kind == OutputTarget::Kind::regular;
     if (exists && stat(target.path.c_str(), &st) != 0) return OpenResult::refused(std::strerror(errno));
     std::string staged;
-    int fd = create_staged(folder_of(target.path), staged);
+    int fd = create_staged(target.path, staged);
     struct stat made;
     if (fd < 0 || fstat(fd, &made) != 0) {
         std::string reason = std::strerror(errno);
         if (fd >= 0) {
             ::close(fd);
-            unlink(staged.c_str());
+            if (!staged.empty()) unlink(staged.c_str());
         }
         return OpenResult::refused(reason);
     }
@@ -206,6 +243,7 @@ OpenResult NativeFile::open_for_writing(const OutputTarget& target) {
     }
     staged_ = true;
     replaces_existing_ = exists;
+    unnamed_ = staged.empty();
     staged_name_ = staged;
     target_path_ = target.path;
     identity_ = posix_system::identity_of(made);
@@ -221,8 +259,36 @@ std::ptrdiff_t NativeFile::write(const char* bytes, std::size_t size, std::strin
 }
 
 bool NativeFile::put_in_place(std::string& error) {
+    int fd = fd_of(handle_);
+    bool placed = false;
+    if (unnamed_) {
+        // A file without a name gets one only now, whole: a new name at
+        // once, unless another file has taken it meanwhile; otherwise a
+        // name of its own, from which it is renamed over the file it
+        // replaces, in one step.
+        placed = !replaces_existing_ && link_unnamed(fd, target_path_) == 0;
+        if (placed) {
+            staged_name_ = target_path_;
+        } else {
+            int linked = -1;
+            for (int attempt = 0; attempt < kStagedAttempts && linked != 0; ++attempt) {
+                staged_name_ = staged_name_for(target_path_);
+                linked = link_unnamed(fd, staged_name_);
+                if (linked != 0 && errno != EEXIST) break;
+            }
+            if (linked != 0) {
+                error = std::strerror(errno);
+                staged_name_.clear();
+                std::string ignored;
+                close(ignored);
+                return false;
+            }
+        }
+        unnamed_ = false;
+        interrupt::file_named(staged_name_);
+    }
     if (!close(error)) return false;
-    if (::rename(staged_name_.c_str(), target_path_.c_str()) == 0) return true;
+    if (placed || ::rename(staged_name_.c_str(), target_path_.c_str()) == 0) return true;
     error = std::strerror(errno);
     return false;
 }
@@ -236,4 +302,9 @@ bool NativeFile::close(std::string& error) {
     return false;
 }
 
-bool NativeFile::remove_staged() { return staged_ && posix_system::remove_if_same(staged_name_.c_str(), identity_); }
+bool NativeFile::remove_staged() {
+    if (!staged_) return false;
+    // A file without a name went with its descriptor.
+    if (unnamed_) return !is_open();
+    return posix_system::remove_if_same(staged_name_.c_str(), identity_);
+}

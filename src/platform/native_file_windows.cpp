@@ -45,13 +45,26 @@ bool can_add_file(const std::wstring& folder) {
     return true;
 }
 
-// A new file of a name of its own in folder, or INVALID_HANDLE_VALUE with the
-// system's code.
-HANDLE create_staged(const std::wstring& folder, std::wstring& path, DWORD& code) {
+// Marks a file open with DELETE access to be deleted when its last handle
+// closes, or the process ends however it ends; or takes the mark away.
+bool set_deleted_on_close(HANDLE file, bool deleted) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// A new file beside target, under a name of its own that begins with the
+// target's (".out.dem.brunavel-" and a unique part, as rsync names its
+// temporary files, within the longest name a folder holds), or
+// INVALID_HANDLE_VALUE with the system's code.
+HANDLE create_staged(const std::wstring& target, std::wstring& path, DWORD& code) {
     static unsigned counter = 0;
+    std::wstring folder = folder_of(target);
+    std::wstring base = target.substr(folder.size());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path = folder + L".brunavel-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
-               L"-" + std::to_wstring(GetTickCount());
+        std::wstring unique = L".brunavel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount());
+        path = folder + L"." + base.substr(0, windows_system::kMaxComponent - 1 - unique.size()) + unique;
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
@@ -157,10 +170,13 @@ OpenResult NativeFile::open_for_writing(const OutputTarget& target) {
     }
     std::wstring staged;
     DWORD code = 0;
-    HANDLE made = create_staged(folder_of(path), staged, code);
+    HANDLE made = create_staged(path, staged, code);
     if (made == INVALID_HANDLE_VALUE) return OpenResult::refused(windows_system::reason(code));
     staged_ = true;
     replaces_existing_ = target.kind == OutputTarget::Kind::regular;
+    // Until it is put in place, so that a process ended from outside
+    // (Task Manager, taskkill /f) leaves nothing.
+    unnamed_ = set_deleted_on_close(made, true);
     staged_name_ = windows_system::utf8(staged);
     target_path_ = target.path;
     identity_ = windows_system::identity_of(made);
@@ -185,6 +201,16 @@ std::ptrdiff_t NativeFile::write(const char* bytes, std::size_t size, std::strin
 }
 
 bool NativeFile::put_in_place(std::string& error) {
+    if (unnamed_) {
+        if (!set_deleted_on_close(windows_system::handle(handle_), false)) {
+            error = windows_system::reason(GetLastError());
+            std::string ignored;
+            close(ignored);
+            return false;
+        }
+        unnamed_ = false;
+        interrupt::file_named(staged_name_);
+    }
     if (!close(error)) return false;
     if (MoveFileExW(windows_system::wide(staged_name_).c_str(), windows_system::wide(target_path_).c_str(),
                     MOVEFILE_REPLACE_EXISTING)) {
@@ -211,5 +237,8 @@ bool NativeFile::close(std::string& error) {
 }
 
 bool NativeFile::remove_staged() {
-    return staged_ && windows_system::remove_if_same(windows_system::wide(staged_name_), identity_);
+    if (!staged_) return false;
+    // Marked for deletion, it went with its handle.
+    if (unnamed_) return !is_open();
+    return windows_system::remove_if_same(windows_system::wide(staged_name_), identity_);
 }

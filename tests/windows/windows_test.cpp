@@ -69,6 +69,37 @@ TEST(WindowsBuild, CtrlCWhileWritingLeavesTheEarlierOutput) {
     EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
 }
 
+// A process ended from outside, as Task Manager or taskkill /f end it (here
+// SIGKILL, which no handler sees): the file it was writing is marked for
+// deletion until it is put in place, and goes with the process; an
+// earlier output is left as it was. Wine's server deletes it once it has
+// seen the process end, a moment later.
+TEST(WindowsBuild, KilledWhileWritingLeavesNothing) {
+    SKIP_UNLESS_WINDOWS_BUILD();
+    for (bool over_earlier : {false, true}) {
+        SCOPED_TRACE(over_earlier ? "over an earlier output" : "into a new name");
+        TempDir dir;
+        testing_support::write_large_grid(dir);
+        RunResult r;
+        ASSERT_TRUE(testing_support::stopped_while_writing(
+            dir, {}, [](int pid) { kill(pid, SIGKILL); }, r,
+            [&] {
+                if (over_earlier) dir.write("out.dem", std::string("earlier"));
+            }))
+            << "the conversion always ended before it could be stopped";
+        EXPECT_EQ(r.signal, SIGKILL);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!testing_support::staged_output(dir).empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
+        EXPECT_EQ(dir.exists("out.dem"), over_earlier);
+        if (over_earlier) {
+            EXPECT_EQ(dir.read("out.dem"), "earlier");
+        }
+    }
+}
+
 // Wine reports a write beyond the file size limit as ERROR_GEN_FAILURE,
 // which reads as an I/O error.
 TEST(WindowsBuild, OutputThatCannotBeWrittenInFullIsRemoved) {
