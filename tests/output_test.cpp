@@ -335,6 +335,35 @@ TEST(Output, FailedCloseKeepsTheEarlierOutput) {
     }
 }
 
+// An existing output is replaced only by a file that is on the disk: it is
+// flushed first, and a flush that fails is a failed write. A new name is
+// not flushed.
+TEST(Output, ReplacedOutputIsFlushedFirst) {
+    SKIP_ON_THE_WINDOWS_BUILD("the failing flush is preloaded into a Linux process");
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        dir.write("out.dem", std::string("an earlier output"));
+        testing_support::RunOptions options = unnamed ? testing_support::RunOptions() : without_unnamed_files();
+        options.preload(FILE_FAULTS_LIBRARY)
+            .set("BRUNAVEL_FAIL_FLUSH", "1")
+            .set("ASAN_OPTIONS", "verify_asan_link_order=0");
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", options);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err,
+                  "brunavel: error writing 'out.dem': Input/output error\n"
+                  "brunavel: removed the incomplete output; 'out.dem' is left as it was\n");
+        EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+        EXPECT_EQ(names_in(dir), "in.dem out.dem ");
+
+        r = testing_support::run_brunavel(dir, "in.dem\nnew.dem\n", options);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("new.dem")));
+    }
+}
+
 // Runs into one new name at the same time each end with a whole file in
 // its place, the last one's, and nothing else is left. On Linux none
 // fails. Windows refuses to replace a file that another process has open

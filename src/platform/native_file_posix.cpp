@@ -260,6 +260,16 @@ std::ptrdiff_t NativeFile::write(const char* bytes, std::size_t size, std::strin
 
 bool NativeFile::put_in_place(std::string& error) {
     int fd = fd_of(handle_);
+    // On the disk before it takes the place of an existing file, so that
+    // after a crash that name holds the old file or the new one, never
+    // neither. A new name is not flushed, as cp does not: the input is
+    // still there.
+    if (replaces_existing_ && fdatasync(fd) != 0) {
+        error = std::strerror(errno);
+        std::string ignored;
+        close(ignored);
+        return false;
+    }
     bool placed = false;
     if (unnamed_) {
         // A file without a name gets one only now, whole: a new name at

@@ -201,8 +201,18 @@ std::ptrdiff_t NativeFile::write(const char* bytes, std::size_t size, std::strin
 }
 
 bool NativeFile::put_in_place(std::string& error) {
+    // On the disk before it takes the place of an existing file, so that
+    // after a crash that name holds the old file or the new one, never
+    // neither; a new name is not flushed, as copy does not.
+    HANDLE file = windows_system::handle(handle_);
+    if (replaces_existing_ && !FlushFileBuffers(file)) {
+        error = windows_system::reason(GetLastError());
+        std::string ignored;
+        close(ignored);
+        return false;
+    }
     if (unnamed_) {
-        if (!set_deleted_on_close(windows_system::handle(handle_), false)) {
+        if (!set_deleted_on_close(file, false)) {
             error = windows_system::reason(GetLastError());
             std::string ignored;
             close(ignored);

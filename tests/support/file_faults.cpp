@@ -4,7 +4,9 @@
 //   fails with EOPNOTSUPP, as on a file system that has none (NFS, FAT);
 // - BRUNAVEL_FAIL_CLOSE=1: the close of a regular file open for writing
 //   (not a standard stream) fails with EIO once it has closed it, as a
-//   network file system reports a write that failed late.
+//   network file system reports a write that failed late;
+// - BRUNAVEL_FAIL_FLUSH=1: fdatasync fails with EIO, as a disk that cannot
+//   write its cache does.
 
 // open and open64 both, each defined as itself: whichever of them the
 // converter calls (open64 on 32-bit systems, where the build asks for
@@ -62,6 +64,13 @@ extern "C" int open64(const char* path, int flags, ...) {
     mode_t mode = mode_of(flags, rest);
     va_end(rest);
     return refused_unnamed(flags) ? -1 : call(path, flags, mode);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const auto call = real<int (*)(int)>("fdatasync");
+    if (!asked("BRUNAVEL_FAIL_FLUSH")) return call(fd);
+    errno = EIO;
+    return -1;
 }
 
 extern "C" int close(int fd) {
