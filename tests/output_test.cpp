@@ -10,8 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +67,7 @@ std::string converter() {
 // run's own unless stdout_to names one.
 struct Shell {
     std::string before = {};
+    std::string as_user = {};  // a command the converter runs under, such as setpriv
     std::string redirections = {};
     std::string tail = {};
     std::string stdout_to = {};
@@ -74,9 +80,10 @@ RunResult run_by_shell(const TempDir& dir, const std::string& script, const Shel
     auto at = [&](const char* name) { return testing_support::shell_quoted((side / name).string()); };
     std::string out = shell.stdout_to.empty() ? at("out") : testing_support::shell_quoted(shell.stdout_to);
     std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && { " + shell.before +
-                          (shell.before.empty() ? "" : "; ") + testing_support::runner_command(converter()) + " < " +
-                          at("stdin") + " " + shell.redirections + " > " + out + " 2> " + at("err") + "; echo $? > " +
-                          at("status") + "; }" + shell.tail;
+                          (shell.before.empty() ? "" : "; ") + shell.as_user + " " +
+                          testing_support::runner_command(converter()) + " < " + at("stdin") + " " +
+                          shell.redirections + " > " + out + " 2> " + at("err") + "; echo $? > " + at("status") +
+                          "; }" + shell.tail;
     RunResult r;
     if (std::system(command.c_str()) != 0) return r;
     r.out = shell.stdout_to.empty() ? side.read("out") : "";
@@ -361,6 +368,157 @@ TEST(Output, ReplacedOutputIsFlushedFirst) {
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("new.dem")));
+    }
+}
+
+// What a file is and has: owner, group, mode, links, and its extended
+// attributes (its ACL among them) with their values.
+struct FileState {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+    std::map<std::string, std::string> attributes;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState state_of(const fs::path& path) {
+    FileState state;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return state;
+    state = {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, {}};
+    std::string names(65536, '\0');
+    ssize_t size = listxattr(path.c_str(), names.data(), names.size());
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names.c_str() + at)) + 1) {
+        std::string value(65536, '\0');
+        ssize_t n = getxattr(path.c_str(), names.c_str() + at, value.data(), value.size());
+        value.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        state.attributes[names.c_str() + at] = value;
+    }
+    return state;
+}
+
+std::ostream& operator<<(std::ostream& out, const FileState& s) {
+    out << "owner " << s.owner << ", group " << s.group << ", mode " << std::oct << s.mode << std::dec << ", links "
+        << s.links << ", attributes";
+    for (const auto& [name, value] : s.attributes) out << " " << name << " (" << value.size() << " bytes)";
+    return out;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// As root: an output of another user's, mode 640, with an ACL that lets a
+// third user write and an attribute of its own, is replaced by a file that
+// has all of that: the same owner, group, bits and ACL (its mask is not
+// taken for the group's bits) and the attribute.
+TEST(Output, ReplacedOutputKeepsOwnerModeAclAndAttributes) {
+    SKIP_ON_THE_WINDOWS_BUILD("owners, ACLs and extended attributes of POSIX files");
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a file another user's owner";
+    if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setfacl is missing (apt-get install acl)";
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    dir.write("out.usgs", std::string("an earlier output"));
+    const fs::path out = dir / "out.usgs";
+    ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    std::string acl = "setfacl -m u:1:rw " + testing_support::shell_quoted(out.string());
+    if (std::system(acl.c_str()) != 0) GTEST_SKIP() << "this file system takes no ACL";
+    if (setxattr(out.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "this file system takes no attribute";
+    const FileState before = state_of(out);
+    ASSERT_EQ(before.mode, 0660u) << "the ACL's mask shows as the group's bits";
+    ASSERT_EQ(before.attributes.count("system.posix_acl_access"), 1u);
+
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.usgs\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.usgs")));
+    EXPECT_EQ(state_of(out), before);
+    EXPECT_EQ(names_in(dir), "in.dem out.usgs ");
+}
+
+// An output of more than one link is written in place, as cp writes it:
+// every name shows the new file.
+TEST(Output, HardLinkedOutputIsWrittenInPlace) {
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    dir.write("out.usgs", std::string("an earlier output"));
+    fs::create_hard_link(dir / "out.usgs", dir / "other.usgs");
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.usgs\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, whole_run());
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.usgs")));
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("other.usgs")));
+    EXPECT_EQ(fs::hard_link_count(dir / "out.usgs"), 2u);
+    EXPECT_EQ(names_in(dir), "in.dem other.usgs out.usgs ");
+}
+
+// Run as a user who is not root (nobody), as root ignores permissions.
+// Each reason that an output cannot be put in place is found at the
+// question: a file that can be written but not replaced (in a folder that
+// cannot be written, in a sticky folder over another user's file, or
+// another user's file whose owner could not be kept) is written in place,
+// keeping its owner; a file or folder that cannot be written at all is
+// refused with its real cause, and asked again.
+TEST(Output, WhatCannotBeReplacedIsWrittenInPlaceOrRefusedAtTheQuestion) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX permissions, for a user who is not root");
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (geteuid() != 0 || std::system((as_nobody + " true").c_str()) != 0) {
+        GTEST_SKIP() << "setpriv cannot run a command as nobody here (it needs root)";
+    }
+    const std::string denied = "Permission denied";
+    struct Case {
+        const char* what;
+        mode_t folder_mode;
+        bool file_of_nobody;  // or root's
+        mode_t file_mode;     // 0: no file there
+        std::string err;
+        std::vector<std::string> failures;
+    } cases[] = {
+        {"a writable file in a folder that cannot be written", 0755, false, 0666, "", {}},
+        {"another user's writable file in a sticky folder", 01777, false, 0666, "", {}},
+        {"another user's writable file, whose owner could not be kept", 0777, false, 0666, "", {}},
+        {"a read-only file", 0777, true, 0444, why_not_open("f/out.usgs", denied), {"f/out.usgs"}},
+        {"a new name in a folder that cannot be written",
+         0755,
+         false,
+         0,
+         why_not_open("f/out.usgs", "the folder 'f' cannot be written"),
+         {"f/out.usgs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::permissions(dir.path(), fs::perms::all);
+        dir.write("in.dem", fixtures::three_by_two());
+        fs::create_directory(dir / "f");
+        fs::create_directory(dir / "g");
+        ASSERT_EQ(chown((dir / "g").c_str(), kNobody, kNobody), 0);
+        const fs::path out = dir / "f/out.usgs";
+        if (c.file_mode != 0) {
+            dir.write("f/out.usgs", std::string("an earlier output"));
+            uid_t owner = c.file_of_nobody ? kNobody : 0;
+            ASSERT_EQ(chown(out.c_str(), owner, owner), 0);
+            ASSERT_EQ(chmod(out.c_str(), c.file_mode), 0);
+        }
+        ASSERT_EQ(chmod((dir / "f").c_str(), c.folder_mode), 0);
+        const FileState before = state_of(out);
+        RunResult r = run_by_shell(dir, "in.dem\nf/out.usgs\ng/new.usgs\n", {.as_user = as_nobody});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, whole_run(c.failures));
+        if (c.failures.empty()) {
+            EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f/out.usgs")));
+            EXPECT_EQ(state_of(out), before);  // its owner, group, mode and attributes
+        } else {
+            EXPECT_EQ(c.file_mode != 0, dir.exists("f/out.usgs"));
+            if (c.file_mode != 0) {
+                EXPECT_EQ(dir.read("f/out.usgs"), "an earlier output");
+            }
+            EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("g/new.usgs")));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "f"), {}), c.file_mode != 0 ? 1 : 0);
     }
 }
 

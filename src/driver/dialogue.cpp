@@ -129,6 +129,7 @@ std::string brunavel::OutputRefusal(const OutputTarget& target) {
         return "brunavel: '" + name +
                "' is the standard output, where the dialogue is written; name a file or a FIFO\n";
     }
+    if (target.in_use) return "brunavel: '" + name + "' is in use by another program\n";
     if (target.kind == OutputTarget::Kind::regular && microdem_evidence::is_microdem_file(target.path)) {
         return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
     }
@@ -151,7 +152,7 @@ void brunavel::OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer
         OutputTarget target = examine_output(name);
         std::string refusal = OutputRefusal(target);
         if (!refusal.empty()) return refusal;
-        OpenResult opened = otherFile.open(target);
+        OpenResult opened = otherFile.open(target, input_cut_or_doubtful ? InPlace::never : InPlace::allowed);
         if (opened.outcome == OpenResult::Outcome::no_memory) {
             StopRun(no_memory_for("the output file's buffer", OutputFile::kBufferSize));
         }

@@ -20,7 +20,7 @@ OutputFile::~OutputFile() {
     }
 }
 
-OpenResult OutputFile::open(const OutputTarget& target) {
+OpenResult OutputFile::open(const OutputTarget& target, InPlace in_place) {
     if (file_.is_open()) abandon();  // only close() puts a file in place
     close();
     write_error_.clear();
@@ -31,7 +31,7 @@ OpenResult OutputFile::open(const OutputTarget& target) {
         if (!buffer_) return {OpenResult::Outcome::no_memory, "Cannot allocate memory"};
         capacity_ = kBufferSize;
     }
-    OpenResult opened = file_.open_for_writing(target);
+    OpenResult opened = file_.open_for_writing(target, in_place);
     if (!opened) return opened;
     name_ = target.name;
     used_ = 0;

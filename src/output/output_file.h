@@ -34,7 +34,7 @@ public:
     // allowed), or read and write for all less the umask. Anything else (a
     // FIFO, a device, a descriptor's name) is written directly. A failed
     // attempt leaves the file closed, whatever was open before.
-    OpenResult open(const OutputTarget& target);
+    OpenResult open(const OutputTarget& target, InPlace in_place = InPlace::allowed);
     OpenResult open(const std::string& name) { return open(examine_output(name)); }
     void open_memory();
     bool is_open() const { return file_.is_open() || in_memory_; }

@@ -47,9 +47,21 @@ struct OutputTarget {
     FileIdentity identity;         // of what exists
     std::string error;             // the system's reason that the name cannot be written at all, or empty
     bool folder_writable = false;  // a file can be made in folder
+    // regular: a new file may take its place. Not so in a folder that
+    // cannot be written, in a sticky one (/tmp) over another user's file,
+    // or over a file of more than one link, which would be torn apart:
+    // such a file is written in place.
+    bool replaceable = false;
+    bool in_use = false;  // regular: held open by another program that lets nobody write it (Windows)
 };
 
 OutputTarget examine_output(const std::string& name);
+
+// Whether an existing file that a new one cannot take the place of (see
+// OutputTarget::replaceable, or what it has cannot all be carried over) is
+// written in place instead. Never for a conversion that must not take the
+// place of an existing file at all: that one is staged and thrown away.
+enum class InPlace { allowed, never };
 
 class NativeFile {
 public:
@@ -74,9 +86,13 @@ public:
     std::ptrdiff_t read(std::uint8_t* buffer, std::size_t size, std::string& error);
 
     // Opens what target leads to for writing: a new or existing regular
-    // file is staged, anything else written as it is. Refused, with the
-    // system's reason, when it cannot be.
-    OpenResult open_for_writing(const OutputTarget& target);
+    // file is staged, or written in place where in_place allows it and it
+    // cannot be replaced; anything else is written as it is. A staged file
+    // takes what the file it replaces has: its owner, group, permission
+    // bits, ACL and extended attributes (on Windows, its attributes and
+    // security, as it is put in place). Refused, with the system's reason,
+    // when it cannot be opened.
+    OpenResult open_for_writing(const OutputTarget& target, InPlace in_place);
     // The bytes written, or -1 with the system's reason in error.
     std::ptrdiff_t write(const char* bytes, std::size_t size, std::string& error);
 
@@ -102,6 +118,8 @@ public:
     bool remove_staged();
 
 private:
+    OpenResult open_as_it_is(const std::string& path);  // written directly, from its start
+
     Handle handle_ = kNone;
     FileIdentity identity_;
     std::optional<std::uint64_t> size_;

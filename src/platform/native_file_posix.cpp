@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "platform/interrupt.h"
@@ -135,6 +136,70 @@ int create_staged(const std::string& target, std::string& path) {
     return -1;
 }
 
+// The names of the extended attributes of the file at path (fd >= 0: of
+// the file open there), each ended by a NUL; false when they cannot be
+// listed. A file system without them lists none.
+bool attribute_names(const std::string& path, int fd, std::string& names) {
+    for (;;) {
+        ssize_t size = fd >= 0 ? flistxattr(fd, nullptr, 0) : listxattr(path.c_str(), nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        names.assign(static_cast<std::size_t>(size), '\0');
+        ssize_t got =
+            fd >= 0 ? flistxattr(fd, names.data(), names.size()) : listxattr(path.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // grown meanwhile: listed again
+    }
+}
+
+bool listed(const std::string& names, const char* name) {
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        if (std::strcmp(names.c_str() + at, name) == 0) return true;
+    }
+    return false;
+}
+
+// Gives the new file at fd the extended attributes of the file at path,
+// and no others: its ACL (system.posix_acl_access) among them, copied as
+// it is, so that its mask is never taken for the group's bits.
+bool copy_attributes(const std::string& path, int fd) {
+    std::string old_names, new_names;
+    if (!attribute_names(path, -1, old_names) || !attribute_names(path, fd, new_names)) return false;
+    // Those the new file was made with (a default ACL's) that the old one lacks.
+    for (std::size_t at = 0; at < new_names.size(); at += std::strlen(new_names.c_str() + at) + 1) {
+        const char* name = new_names.c_str() + at;
+        if (!listed(old_names, name) && fremovexattr(fd, name) != 0) return false;
+    }
+    for (std::size_t at = 0; at < old_names.size(); at += std::strlen(old_names.c_str() + at) + 1) {
+        const char* name = old_names.c_str() + at;
+        ssize_t size = getxattr(path.c_str(), name, nullptr, 0);
+        std::string value(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+        if (size < 0 || getxattr(path.c_str(), name, value.data(), value.size()) != size ||
+            fsetxattr(fd, name, value.data(), value.size(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Gives the new file at fd what the file it replaces has (old, at path):
+// its owner and group, its extended attributes and ACL, its permission
+// bits. False where any of them cannot be set (an owner of another user's
+// for one not root, a group it is not in, an attribute of the kernel's).
+bool carry_over(int fd, const struct stat& old, const std::string& path) {
+    struct stat made;
+    if (fstat(fd, &made) != 0) return false;
+    if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+        uid_t owner = made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1);
+        if (fchown(fd, owner, old.st_gid) != 0) return false;
+    }
+    // After the owner, whose change drops set-id bits and file capabilities;
+    // the bits last, as setting an ACL changes them.
+    return copy_attributes(path, fd) && fchmod(fd, old.st_mode & kPermissionBits) == 0;
+}
+
 // Gives the file without a name open at fd the name path: 0, or -1 with
 // errno set (EEXIST when path names a file already).
 int link_unnamed(int fd, const std::string& path) {
@@ -176,6 +241,13 @@ OutputTarget examine_output(const std::string& name) {
     if (!can_write(path, W_OK)) return failed(target, errno);
     target.folder = folder_of(path);
     target.folder_writable = can_write(target.folder, W_OK | X_OK);
+    // The sticky bit lets only a file's owner, the folder's, or root rename
+    // over it.
+    struct stat folder;
+    uid_t self = geteuid();
+    bool sticky_refuses = stat(target.folder.c_str(), &folder) != 0 ||
+                          ((folder.st_mode & S_ISVTX) && self != 0 && self != st.st_uid && self != folder.st_uid);
+    target.replaceable = target.folder_writable && !sticky_refuses && st.st_nlink == 1;
     return target;
 }
 
@@ -201,27 +273,15 @@ std::ptrdiff_t NativeFile::read(std::uint8_t* buffer, std::size_t size, std::str
     return n;
 }
 
-OpenResult NativeFile::open_for_writing(const OutputTarget& target) {
+OpenResult NativeFile::open_for_writing(const OutputTarget& target, InPlace in_place) {
     close();
     if (!target.error.empty()) return OpenResult::refused(target.error);
-    struct stat st;
-    if (target.descriptor || target.kind == OutputTarget::Kind::stream) {
-        int fd = posix_system::retry_interrupted([&] { return ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC); });
-        if (fd < 0) return OpenResult::refused(std::strerror(errno));
-        int reason = fstat(fd, &st) != 0 ? errno : 0;
-        // What a descriptor leads to is written from its start, as a plain
-        // open for writing would.
-        if (reason == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) reason = errno;
-        if (reason != 0) {
-            ::close(fd);
-            return OpenResult::refused(std::strerror(reason));
-        }
-        identity_ = posix_system::identity_of(st);
-        handle_ = fd;
-        return {};
-    }
     bool exists = target.kind == OutputTarget::Kind::regular;
-    if (exists && stat(target.path.c_str(), &st) != 0) return OpenResult::refused(std::strerror(errno));
+    bool as_it_is = target.descriptor || target.kind == OutputTarget::Kind::stream ||
+                    (exists && !target.replaceable && in_place == InPlace::allowed);
+    if (as_it_is) return open_as_it_is(target.path);
+    struct stat old;
+    if (exists && stat(target.path.c_str(), &old) != 0) return OpenResult::refused(std::strerror(errno));
     std::string staged;
     int fd = create_staged(target.path, staged);
     struct stat made;
@@ -233,13 +293,12 @@ OpenResult NativeFile::open_for_writing(const OutputTarget& target) {
         }
         return OpenResult::refused(reason);
     }
-    if (exists) {
-        fchmod(fd, st.st_mode & kPermissionBits);
-        if (st.st_gid != made.st_gid) {
-            int kept_group = fchown(fd, static_cast<uid_t>(-1), st.st_gid);  // allowed or not: the mode stands
-            (void)kept_group;
-            fchmod(fd, st.st_mode & kPermissionBits);  // a change of group drops set-id bits
-        }
+    if (exists && !carry_over(fd, old, target.path) && in_place == InPlace::allowed) {
+        // What the file has cannot all be carried over: it is written in
+        // place, as cp writes it, and keeps it.
+        ::close(fd);
+        if (!staged.empty()) unlink(staged.c_str());
+        return open_as_it_is(target.path);
     }
     staged_ = true;
     replaces_existing_ = exists;
@@ -247,6 +306,23 @@ OpenResult NativeFile::open_for_writing(const OutputTarget& target) {
     staged_name_ = staged;
     target_path_ = target.path;
     identity_ = posix_system::identity_of(made);
+    handle_ = fd;
+    return {};
+}
+
+OpenResult NativeFile::open_as_it_is(const std::string& path) {
+    int fd = posix_system::retry_interrupted([&] { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); });
+    if (fd < 0) return OpenResult::refused(std::strerror(errno));
+    struct stat st;
+    int reason = fstat(fd, &st) != 0 ? errno : 0;
+    // A regular file is written from its start, as a plain open for
+    // writing would.
+    if (reason == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) reason = errno;
+    if (reason != 0) {
+        ::close(fd);
+        return OpenResult::refused(std::strerror(reason));
+    }
+    identity_ = posix_system::identity_of(st);
     handle_ = fd;
     return {};
 }

@@ -12,6 +12,12 @@
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The staged file is written, marked for deletion, and given the
+// attributes and the security of the file it replaces.
+constexpr DWORD kStagedAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE | READ_CONTROL | WRITE_DAC;
+// The attributes a file carries over to the one that replaces it.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 bool is_directory(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info;
@@ -45,6 +51,64 @@ bool can_add_file(const std::wstring& folder) {
     return true;
 }
 
+// Whether the file at path could be deleted now: nothing holds it without
+// letting it be, and the system grants it. Opening it so deletes nothing.
+bool can_delete(const std::wstring& path) {
+    HANDLE handle =
+        CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(handle);
+    return true;
+}
+
+// The security descriptor of the file at path (path empty: of the file
+// open at handle), its parts that info asks for; empty when it cannot be
+// read.
+std::string security_of(const std::wstring& path, HANDLE handle, SECURITY_INFORMATION info) {
+    std::string descriptor(256, '\0');
+    for (;;) {
+        DWORD needed = 0;
+        auto* sd = reinterpret_cast<PSECURITY_DESCRIPTOR>(descriptor.data());
+        DWORD size = static_cast<DWORD>(descriptor.size());
+        BOOL got = path.empty() ? GetKernelObjectSecurity(handle, info, sd, size, &needed)
+                                : GetFileSecurityW(path.c_str(), info, sd, size, &needed);
+        if (got) return descriptor;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size) return {};
+        descriptor.resize(needed);
+    }
+}
+
+bool same_owner(const std::string& one, const std::string& other) {
+    PSID first = nullptr, second = nullptr;
+    BOOL defaulted = FALSE;
+    auto* a = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(one.data()));
+    auto* b = reinterpret_cast<PSECURITY_DESCRIPTOR>(const_cast<char*>(other.data()));
+    return GetSecurityDescriptorOwner(a, &first, &defaulted) && GetSecurityDescriptorOwner(b, &second, &defaulted) &&
+           first != nullptr && second != nullptr && EqualSid(first, second);
+}
+
+// Gives the new file at handle what the file at path has: its attributes
+// (hidden, system, archive, not indexed) and its security (the access
+// list, for the same owner). False where any of it cannot be had or set,
+// or the owner is another's, which only an administrator may give.
+bool carry_over(HANDLE handle, const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    FILE_BASIC_INFO basic = {};
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        return false;
+    }
+    basic.FileAttributes = (basic.FileAttributes & ~kKeptAttributes) | (attributes & kKeptAttributes);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) return false;
+    std::string old_owner = security_of(path, nullptr, OWNER_SECURITY_INFORMATION);
+    std::string new_owner = security_of({}, handle, OWNER_SECURITY_INFORMATION);
+    std::string access = security_of(path, nullptr, DACL_SECURITY_INFORMATION);
+    return same_owner(old_owner, new_owner) && !access.empty() &&
+           SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION,
+                                   reinterpret_cast<PSECURITY_DESCRIPTOR>(access.data()));
+}
+
 // Marks a file open with DELETE access to be deleted when its last handle
 // closes, or the process ends however it ends; or takes the mark away.
 bool set_deleted_on_close(HANDLE file, bool deleted) {
@@ -65,8 +129,8 @@ HANDLE create_staged(const std::wstring& target, std::wstring& path, DWORD& code
         std::wstring unique = L".brunavel-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount());
         path = folder + L"." + base.substr(0, windows_system::kMaxComponent - 1 - unique.size()) + unique;
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, kShareAll, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileW(path.c_str(), kStagedAccess, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) return file;
         code = GetLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
@@ -129,6 +193,13 @@ OutputTarget examine_output(const std::string& name) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         code = GetLastError();
+        // Another program has it open and lets nobody write it, as viewers
+        // open the files they show.
+        if (code == ERROR_SHARING_VIOLATION) {
+            target.kind = OutputTarget::Kind::regular;
+            target.in_use = true;
+            return target;
+        }
         if (code != ERROR_FILE_NOT_FOUND) {
             target.error = windows_system::open_reason(code, wide_name);
             return target;
@@ -145,6 +216,8 @@ OutputTarget examine_output(const std::string& name) {
     }
     target.kind = OutputTarget::Kind::regular;
     target.identity = windows_system::identity_of(file);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool one_link = GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
     // A link is followed: the file it leads to is the one replaced.
     std::wstring final_path(windows_system::kMaxPath, L'\0');
     DWORD n = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
@@ -154,33 +227,58 @@ OutputTarget examine_output(const std::string& name) {
     target.path = windows_system::utf8(path);
     target.folder = folder_name(path);
     target.folder_writable = can_add_file(folder_of(path));
+    // A file that another program holds without letting it be deleted
+    // cannot be replaced, but can be written.
+    target.replaceable = target.folder_writable && one_link && can_delete(path);
     return target;
 }
 
-OpenResult NativeFile::open_for_writing(const OutputTarget& target) {
+OpenResult NativeFile::open_for_writing(const OutputTarget& target, InPlace in_place) {
     close();
     if (!target.error.empty()) return OpenResult::refused(target.error);
+    bool exists = target.kind == OutputTarget::Kind::regular;
     std::wstring path = windows_system::wide(target.path);
-    if (target.kind == OutputTarget::Kind::stream) {
-        HANDLE file =
-            CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return OpenResult::refused(windows_system::open_reason(GetLastError(), path));
-        handle_ = reinterpret_cast<Handle>(file);
-        return {};
+    if (target.kind == OutputTarget::Kind::stream || (exists && !target.replaceable && in_place == InPlace::allowed)) {
+        return open_as_it_is(target.path);
     }
     std::wstring staged;
     DWORD code = 0;
     HANDLE made = create_staged(path, staged, code);
     if (made == INVALID_HANDLE_VALUE) return OpenResult::refused(windows_system::reason(code));
-    staged_ = true;
-    replaces_existing_ = target.kind == OutputTarget::Kind::regular;
     // Until it is put in place, so that a process ended from outside
     // (Task Manager, taskkill /f) leaves nothing.
-    unnamed_ = set_deleted_on_close(made, true);
+    bool marked = set_deleted_on_close(made, true);
+    if (exists && !carry_over(made, path) && in_place == InPlace::allowed) {
+        // What the file has cannot all be carried over: it is written in
+        // place, as copy writes it, and keeps it.
+        CloseHandle(made);
+        if (!marked) DeleteFileW(staged.c_str());
+        return open_as_it_is(target.path);
+    }
+    staged_ = true;
+    replaces_existing_ = exists;
+    unnamed_ = marked;
     staged_name_ = windows_system::utf8(staged);
     target_path_ = target.path;
     identity_ = windows_system::identity_of(made);
     handle_ = reinterpret_cast<Handle>(made);
+    return {};
+}
+
+OpenResult NativeFile::open_as_it_is(const std::string& name) {
+    std::wstring path = windows_system::wide(name);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return OpenResult::refused(windows_system::open_reason(GetLastError(), path));
+    // A file on disk is written from its start, as a plain open for
+    // writing would.
+    if (GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
+        std::string reason = windows_system::reason(GetLastError());
+        CloseHandle(file);
+        return OpenResult::refused(reason);
+    }
+    identity_ = windows_system::identity_of(file);
+    handle_ = reinterpret_cast<Handle>(file);
     return {};
 }
 
