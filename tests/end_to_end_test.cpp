@@ -116,6 +116,9 @@ const std::vector<DialogueCase>& dialogue_cases() {
          "in.dem\n/dev/stdout\n/proc/self/fd/1\nout.dem\n", {}, {"/dev/stdout", "/proc/self/fd/1"},
          is_standard_output("/dev/stdout") + is_standard_output("/proc/self/fd/1"), "out.dem",
          "a name of the system's own for a descriptor is POSIX's"},
+        {"output on a loop of links", "in.dem", "in.dem\nloop.dem\nout.dem\n", {}, {"loop.dem"},
+         why_not_open("loop.dem", "Too many levels of symbolic links"), "out.dem",
+         "Wine reads a loop of POSIX links its own way"},
         {"output named as the input or another MicroDem file through /proc/self/cwd", "in.dem",
          "in.dem\n/proc/self/cwd/in.dem\n/proc/self/cwd/b.dem\nout.dem\n", {},
          {"/proc/self/cwd/in.dem", "/proc/self/cwd/b.dem"},
@@ -159,6 +162,7 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         // Another MicroDem file, which is never an output.
         dir.write("b.dem", input);
         fs::create_symlink("b.dem", dir / "link-b.dem");
+        fs::create_symlink("loop.dem", dir / "loop.dem");
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -176,9 +177,51 @@ TEST(Output, RegularFilesUnderDevAreJudgedAsAnyOther) {
     EXPECT_EQ(r.err, "brunavel: '" + other + "' is a MicroDem DEM file; brunavel never overwrites one\n");
     EXPECT_EQ(r.out, whole_run({other}));
     EXPECT_EQ(fs::file_size(other), input.size());
-    std::ifstream written(out, std::ios::binary);
-    EXPECT_TRUE(SameBytes(three_by_two_usgs(), std::string(std::istreambuf_iterator<char>(written), {})));
+    auto written = [&] {
+        std::ifstream in(out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), written()));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+
+    // Through a link on this file system to that file on another: it is
+    // replaced there, and the link stays.
+    std::ofstream(out, std::ios::trunc) << "an earlier output";
+    fs::create_symlink(out, dir / "link.usgs");
+    r = testing_support::run_brunavel(dir, "in.dem\nlink.usgs\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), written()));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.usgs"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+    EXPECT_EQ(names_in(dir), "in.dem link.usgs ");
+}
+
+// A link in another folder leads where its target says from that folder,
+// not from the current one: the file there is replaced, or made where the
+// link leads nowhere yet, and the link stays.
+TEST(Output, LinkInAnotherFolderLeadsFromItsOwnFolder) {
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "to an earlier output" : "to no file yet");
+        if (!earlier && testing_support::runs_windows_build()) {
+            std::cout << "left out: a link to no file yet (Windows makes no file through a POSIX link)\n";
+            continue;
+        }
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        fs::create_directories(dir / "links");
+        fs::create_directories(dir / "data");
+        if (earlier) dir.write("data/out.usgs", std::string("an earlier output"));
+        fs::create_symlink("../data/out.usgs", dir / "links/out.usgs");
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nlinks/out.usgs\n");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, whole_run());
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("data/out.usgs")));
+        EXPECT_TRUE(fs::is_symlink(dir / "links/out.usgs"));
+        EXPECT_EQ(names_in(dir), "data in.dem links ");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), {}), 1);
+    }
 }
 
 // A conversion that lacks elevations of its input (the file is cut, or a
