@@ -604,12 +604,12 @@ TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
     write_large_grid(dir);
     RunResult r;
     std::filesystem::path staged;
+    testing_support::RunOptions no_unnamed_files;
+    no_unnamed_files.preload(FILE_FAULTS_LIBRARY)
+        .set("BRUNAVEL_NO_TMPFILE", "1")
+        .set("ASAN_OPTIONS", "verify_asan_link_order=0");
     ASSERT_TRUE(stopped_while_writing(
-        dir,
-        testing_support::RunOptions()
-            .preload(FILE_FAULTS_LIBRARY)
-            .set("BRUNAVEL_NO_TMPFILE", "1")
-            .set("ASAN_OPTIONS", "verify_asan_link_order=0"),
+        dir, no_unnamed_files,
         [&](int pid) {
             staged = testing_support::staged_output(dir);
             std::filesystem::rename(staged, dir / "moved.dem");

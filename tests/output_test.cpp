@@ -319,13 +319,22 @@ TEST(Output, FileSizeLimitIsAWriteError) {
     }
 }
 
-// The preloaded library that takes unnamed files away, as a file system
+// The preloaded library (support/file_faults.cpp) with the faults asked
+// for, such as BRUNAVEL_NO_TMPFILE: no unnamed files, as a file system
 // without them has none.
-testing_support::RunOptions without_unnamed_files() {
-    return testing_support::RunOptions()
-        .preload(FILE_FAULTS_LIBRARY)
-        .set("BRUNAVEL_NO_TMPFILE", "1")
-        .set("ASAN_OPTIONS", "verify_asan_link_order=0");
+testing_support::RunOptions with_faults(const std::vector<std::string>& faults) {
+    testing_support::RunOptions options;
+    options.preload(FILE_FAULTS_LIBRARY).set("ASAN_OPTIONS", "verify_asan_link_order=0");
+    for (const std::string& fault : faults) options.set(fault, "1");
+    return options;
+}
+
+testing_support::RunOptions without_unnamed_files() { return with_faults({"BRUNAVEL_NO_TMPFILE"}); }
+
+// The faults, and no unnamed files unless unnamed.
+testing_support::RunOptions with_faults(std::vector<std::string> faults, bool unnamed) {
+    if (!unnamed) faults.push_back("BRUNAVEL_NO_TMPFILE");
+    return with_faults(faults);
 }
 
 // SIGKILL, which no handler sees, while the output is written: on a file
@@ -365,11 +374,8 @@ TEST(Output, FailedCloseKeepsTheEarlierOutput) {
             TempDir dir;
             dir.write("in.dem", fixtures::three_by_two());
             if (over_earlier) dir.write("out.dem", std::string("an earlier output"));
-            testing_support::RunOptions options = unnamed ? testing_support::RunOptions() : without_unnamed_files();
-            options.preload(FILE_FAULTS_LIBRARY)
-                .set("BRUNAVEL_FAIL_CLOSE", "1")
-                .set("ASAN_OPTIONS", "verify_asan_link_order=0");
-            RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", options);
+            RunResult r =
+                testing_support::run_brunavel(dir, "in.dem\nout.dem\n", with_faults({"BRUNAVEL_FAIL_CLOSE"}, unnamed));
             EXPECT_EQ(r.exit_status, 1);
             EXPECT_EQ(r.err,
                       "brunavel: error writing 'out.dem': Input/output error\n" +
@@ -395,10 +401,7 @@ TEST(Output, ReplacedOutputIsFlushedFirst) {
         TempDir dir;
         dir.write("in.dem", fixtures::three_by_two());
         dir.write("out.dem", std::string("an earlier output"));
-        testing_support::RunOptions options = unnamed ? testing_support::RunOptions() : without_unnamed_files();
-        options.preload(FILE_FAULTS_LIBRARY)
-            .set("BRUNAVEL_FAIL_FLUSH", "1")
-            .set("ASAN_OPTIONS", "verify_asan_link_order=0");
+        const testing_support::RunOptions options = with_faults({"BRUNAVEL_FAIL_FLUSH"}, unnamed);
         RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", options);
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.err,

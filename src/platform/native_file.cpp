@@ -2,6 +2,13 @@
 
 NativeFile::~NativeFile() { close(); }
 
+bool NativeFile::failed_to_place(std::string reason, std::string& error) {
+    error = std::move(reason);
+    std::string ignored;
+    close(ignored);
+    return false;
+}
+
 void NativeFile::close() {
     std::string ignored;
     close(ignored);

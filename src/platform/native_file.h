@@ -119,6 +119,9 @@ public:
 
 private:
     OpenResult open_as_it_is(const std::string& path);  // written directly, from its start
+    // A step of put_in_place failed for reason: the file is closed, and
+    // the reason given in error.
+    bool failed_to_place(std::string reason, std::string& error);
 
     Handle handle_ = kNone;
     FileIdentity identity_;

@@ -340,12 +340,7 @@ bool NativeFile::put_in_place(std::string& error) {
     // after a crash that name holds the old file or the new one, never
     // neither. A new name is not flushed, as cp does not: the input is
     // still there.
-    if (replaces_existing_ && fdatasync(fd) != 0) {
-        error = std::strerror(errno);
-        std::string ignored;
-        close(ignored);
-        return false;
-    }
+    if (replaces_existing_ && fdatasync(fd) != 0) return failed_to_place(std::strerror(errno), error);
     bool placed = false;
     if (unnamed_) {
         // A file without a name gets one only now, whole: a new name at
@@ -363,11 +358,8 @@ bool NativeFile::put_in_place(std::string& error) {
                 if (linked != 0 && errno != EEXIST) break;
             }
             if (linked != 0) {
-                error = std::strerror(errno);
                 staged_name_.clear();
-                std::string ignored;
-                close(ignored);
-                return false;
+                return failed_to_place(std::strerror(errno), error);
             }
         }
         unnamed_ = false;

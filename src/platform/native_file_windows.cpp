@@ -303,19 +303,10 @@ bool NativeFile::put_in_place(std::string& error) {
     // after a crash that name holds the old file or the new one, never
     // neither; a new name is not flushed, as copy does not.
     HANDLE file = windows_system::handle(handle_);
-    if (replaces_existing_ && !FlushFileBuffers(file)) {
-        error = windows_system::reason(GetLastError());
-        std::string ignored;
-        close(ignored);
-        return false;
-    }
+    if (replaces_existing_ && !FlushFileBuffers(file))
+        return failed_to_place(windows_system::reason(GetLastError()), error);
     if (unnamed_) {
-        if (!set_deleted_on_close(file, false)) {
-            error = windows_system::reason(GetLastError());
-            std::string ignored;
-            close(ignored);
-            return false;
-        }
+        if (!set_deleted_on_close(file, false)) return failed_to_place(windows_system::reason(GetLastError()), error);
         unnamed_ = false;
         interrupt::file_named(staged_name_);
     }
