@@ -48,9 +48,9 @@ struct OutputTarget {
     std::string error;             // the system's reason that the name cannot be written at all, or empty
     bool folder_writable = false;  // a file can be made in folder
     // regular: a new file may take its place. Not so in a folder that
-    // cannot be written, in a sticky one (/tmp) over another user's file,
-    // or over a file of more than one link, which would be torn apart:
-    // such a file is written in place.
+    // cannot be written, in a sticky one (a shared temporary folder) over
+    // another user's file, or over a file of more than one link, which
+    // would be torn apart: such a file is written in place.
     bool replaceable = false;
     bool in_use = false;  // regular: held open by another program that lets nobody write it (Windows)
 };
