@@ -138,7 +138,9 @@ TEST(Output, DescriptorNamesAreWrittenThroughTheDescriptor) {
 // Standard output redirected into a file: that file, by its name, is
 // refused as the output, since the dialogue is written into it.
 TEST(Output, FileThatIsTheStandardOutputIsRefused) {
-    SKIP_ON_THE_WINDOWS_BUILD("a POSIX shell's redirection");
+    SKIP_ON_THE_WINDOWS_BUILD(
+        "Wine tells nothing of a standard handle that is a Unix file: "
+        "GetFileInformationByHandle fails on it");
     TempDir dir;
     dir.write("in.dem", fixtures::three_by_two());
     RunResult r = run_by_shell(dir, "in.dem\nx.dem\nout.dem\n", {.stdout_to = (dir / "x.dem").string()});
