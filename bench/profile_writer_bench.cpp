@@ -36,7 +36,7 @@ void ProfileWriter(benchmark::State& state) {
         for (int j = 0; j < rows; ++j) pristine[static_cast<std::size_t>(i)].push_back(terrain.at(i, j));
     }
     c.y_spacing = 30;
-    if (c.outfile1.open("/dev/null") != OutputFile::Opened::yes) {
+    if (!c.outfile1.open("/dev/null")) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }

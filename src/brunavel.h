@@ -70,6 +70,8 @@ public:
     // ReadMicrodemHeader returns why not, for the caller to report.
     std::string ReadMicrodemHeader();
     std::string InputRefusal(bool signature_found);
+    // Why the output named so is not written, or empty (the dialogue's).
+    std::string OutputRefusal(const OutputTarget& target);
     void ReadMicrodemGrid();
     // The records of the output file, Type A to Type C, as the run writes them.
     void WriteUsgsRecords();
@@ -103,6 +105,11 @@ public:
     float basey_float = 0;
     std::int16_t elevation_divider = 1;         // divides the header elevations of the Type A record
     microdem_evidence::TextPrefix text_prefix;  // what strip_text saw of the input's text prefix
+    // Set by the reader when the conversion lacks elevations of the file
+    // (it ended early, or a read failed) or the input lacks the signature
+    // byte: such a conversion is kept under a new name, with its warning,
+    // but never takes the place of an existing file.
+    bool input_cut_or_doubtful = false;
 
     // The grid's own void value, which the reader also gives to elevations
     // that the file does not hold in full.

@@ -147,9 +147,10 @@ TEST(InputFile, NamesThatDoNotOpenSayWhy) {
     };
     for (const Case& c : cases) {
         InputFile in;
-        EXPECT_FALSE(in.open(c.name));
+        OpenResult opened = in.open(c.name);
+        EXPECT_FALSE(opened);
         EXPECT_FALSE(in.is_open());
-        EXPECT_EQ(in.open_error(), c.reason);
+        EXPECT_EQ(opened.reason, c.reason);
     }
 }
 

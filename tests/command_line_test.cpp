@@ -33,7 +33,8 @@ const std::string kDescription =
     "A name that does not open, or a file that is not a MicroDem DEM file, is\n"
     "asked for again.\n"
     "An existing output file is replaced once the conversion has written it in\n"
-    "full; if the run fails or is interrupted, it is left as it was.\n"
+    "full; if the run is interrupted, fails, or the input turns out cut or\n"
+    "doubtful, it is left as it was.\n"
     "\n"
     "The answers can come from a pipe or a file, one a line:\n";
 

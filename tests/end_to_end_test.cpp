@@ -42,41 +42,14 @@ using testing_support::TempDir;
 using fixtures::three_by_two;
 using fixtures::three_by_two_header;
 
-const std::string kHeaderEcho =
-    "number_columns is:  3\n"
-    "number_rows is:  2\n"
-    "basex_ut is:  120\n"
-    "basey_ut is:  240\n"
-    "\n"
-    "elevation_units_type is:  0\n"
-    "spacing_units is:  0\n";
-
-const std::string kCornerEcho =
-    "elevation_divider is:  1\n"
-    "swx is:  120\nswy is:  240\n\n"
-    "nwx is:  120\nnwy is:  270\n\n"
-    "nex is:  140\nney is:  270\n\n"
-    "sex is:  140\nsey is:  240\n\n"
-    "min_elevation is:  -7\nmax_elevation is:  400\n\n";
+const std::string kHeaderEcho = transcript::three_by_two_header_echo();
+const std::string kCornerEcho = transcript::three_by_two_corner_echo();
 
 // The output three_by_two() must give, spelled out by hand.
 std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
 
-// A question asked until a name opens, after the names that did not.
-std::string asked(const std::string& question, const std::vector<std::string>& failed_names) {
-    std::string s;
-    for (const std::string& name : failed_names) s += question + transcript::cannot_open(name);
-    return s + question;
-}
-
-std::string input_asked(const std::vector<std::string>& failed_names = {}) {
-    return asked(transcript::input_question(), failed_names);
-}
-
-std::string output_asked(const std::vector<std::string>& failed_names = {}) {
-    return asked(transcript::output_question(), failed_names);
-}
-
+using transcript::input_asked;
+using transcript::output_asked;
 using transcript::why_not_open;
 
 const std::string kLongName(200, 'n');
@@ -97,6 +70,10 @@ std::string utf16le_file(std::u16string_view text) {
         bytes += static_cast<char>(unit >> 8);
     }
     return bytes;
+}
+
+std::string is_standard_output(const std::string& name) {
+    return "brunavel: '" + name + "' is the standard output, where the dialogue is written; name a file or a FIFO\n";
 }
 
 struct DialogueCase {
@@ -164,6 +141,18 @@ const std::vector<DialogueCase>& dialogue_cases() {
          never_overwritten("b.dem") + never_overwritten("link-b.dem")},
         {"an existing text whose '*' is not followed by the signature byte is replaced", "in.dem",
          "in.dem\nnotes.md\n", {}, {}, "", "notes.md"},
+        {"output named as the standard output, which the dialogue goes to", "in.dem",
+         "in.dem\n/dev/stdout\n/proc/self/fd/1\nout.dem\n", {}, {"/dev/stdout", "/proc/self/fd/1"},
+         is_standard_output("/dev/stdout") + is_standard_output("/proc/self/fd/1"), "out.dem",
+         "a name of the system's own for a descriptor is POSIX's"},
+        {"output on a loop of links", "in.dem", "in.dem\nloop.dem\nout.dem\n", {}, {"loop.dem"},
+         why_not_open("loop.dem", "Too many levels of symbolic links"), "out.dem",
+         "Wine reads a loop of POSIX links its own way"},
+        {"output named as the input or another MicroDem file through /proc/self/cwd", "in.dem",
+         "in.dem\n/proc/self/cwd/in.dem\n/proc/self/cwd/b.dem\nout.dem\n", {},
+         {"/proc/self/cwd/in.dem", "/proc/self/cwd/b.dem"},
+         why_not_open("/proc/self/cwd/in.dem", kIsInput) + never_overwritten("/proc/self/cwd/b.dem"), "out.dem",
+         "/proc is Linux's"},
     };
     // clang-format on
     return cases;
@@ -207,6 +196,7 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         dir.write("empty.dem", std::string());
         // A text with a '*' four bytes before a byte that is not 13: no MicroDem file.
         dir.write("notes.md", std::string("# Notes\r\n\r\n* a\r\n* b\r\n"));
+        fs::create_symlink("loop.dem", dir / "loop.dem");
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
@@ -685,7 +675,7 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
     write_large_grid(dir);
     const std::string earlier = "an earlier output";
     for (bool over_earlier : {false, true}) {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + (over_earlier ? ", over an earlier output" : ""));
             auto prepare = [&] {
                 if (over_earlier) dir.write("out.dem", earlier);
@@ -709,15 +699,21 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
 }
 
 // What the staged file's name names by the time of the signal is not the
-// file that was being written: it stays, and so does the moved file.
+// file that was being written: it stays, and so does the moved file. (On a
+// file system without unnamed files, which the preloaded library makes of
+// this one, as only there the file written has a name.)
 TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     write_large_grid(dir);
     RunResult r;
     std::filesystem::path staged;
+    testing_support::RunOptions no_unnamed_files;
+    no_unnamed_files.preload(FILE_FAULTS_LIBRARY)
+        .set("BRUNAVEL_NO_TMPFILE", "1")
+        .set("ASAN_OPTIONS", "verify_asan_link_order=0");
     ASSERT_TRUE(stopped_while_writing(
-        dir, {},
+        dir, no_unnamed_files,
         [&](int pid) {
             staged = testing_support::staged_output(dir);
             std::filesystem::rename(staged, dir / "moved.dem");

@@ -40,9 +40,14 @@ brunavel::~brunavel() {
 // Closes the output, which puts it in the place of its name; true when
 // it is there, whole. One that could not be written in full is not left
 // behind as if it were a DEM, and a file it was to replace is left as it
-// was.
+// was; so is one that a cut or doubtful input's conversion was to replace.
 bool brunavel::FinishOutput() {
     if (!outfile1.is_open()) return false;
+    if (input_cut_or_doubtful && outfile1.replaces_existing()) {
+        outfile1.abandon();
+        Warn("brunavel: '" + outfileBuffer + "' is left as it was; to keep this conversion, name a new file\n");
+        return false;
+    }
     if (outfile1.close()) return true;
     std::string message = "brunavel: error writing '" + outfileBuffer + "': " + outfile1.write_error() + "\n";
     if (outfile1.remove_incomplete()) message += "brunavel: " + outfile1.removal_note() + "\n";

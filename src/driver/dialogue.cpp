@@ -81,7 +81,7 @@ void brunavel::Write_Banner() {
 // Asks until a name opens. False when the console has no more input: the
 // run then ends, since every later question would be asked in vain. open
 // returns an empty text when the name opened, and otherwise the line for
-// standard error that says why it did not; it may also stop the run.
+// standard error that says why it did not; or it stops the run.
 template <typename Open>
 bool brunavel::AskUntilOpen(std::string_view question, std::string& buffer, Open open) {
     for (;;) {
@@ -89,7 +89,7 @@ bool brunavel::AskUntilOpen(std::string_view question, std::string& buffer, Open
         if (!console.read_line(buffer)) return false;
         unquote_pasted_name(buffer);
         std::string refusal = open(buffer);
-        if (refusal.empty() || run != Run::going_on) return true;
+        if (run != Run::going_on || refusal.empty()) return true;
         console.error(refusal);
         write_open_failure(console, buffer);
     }
@@ -104,10 +104,12 @@ void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
     // A file that is no MicroDem file is asked again, as a name that does
     // not open: its header is read here, and shown only if it may be one.
     auto open = [&](const std::string& name) {
-        if (!someFile.open(name)) {
-            if (someFile.out_of_memory()) StopRun(no_memory_for("the input file's buffer", InputFile::kBlockSize));
-            return cannot_open(name, someFile.open_error());
+        OpenResult opened = someFile.open(name);
+        if (opened.outcome == OpenResult::Outcome::no_memory) {
+            StopRun(no_memory_for("the input file's buffer", InputFile::kBlockSize));
+            return std::string();
         }
+        if (opened.outcome == OpenResult::Outcome::refused) return cannot_open(name, opened.reason);
         std::string refused = ReadMicrodemHeader();
         if (refused.empty()) return refused;
         someFile.close();
@@ -119,30 +121,49 @@ void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
     }
 }
 
+// Every reason to refuse an output name, decided before anything is made:
+// the line for standard error, or empty. The input file is never replaced
+// by its own conversion, under whatever name or link it is given, and no
+// other MicroDem file is either: it is the user's source data, and the
+// banner's examples name both files .dem.
+std::string brunavel::OutputRefusal(const OutputTarget& target) {
+    const std::string& name = target.name;
+    if (!target.error.empty()) return cannot_open(name, target.error);
+    if (target.identity.same_file(infile1.identity())) {
+        return cannot_open(name, "it is the input file, which is never overwritten");
+    }
+    if (target.identity.same_file(console.output_identity())) {
+        return "brunavel: '" + name +
+               "' is the standard output, where the dialogue is written; name a file or a FIFO\n";
+    }
+    if (target.in_use) return "brunavel: '" + name + "' is in use by another program\n";
+    if (target.kind == OutputTarget::Kind::regular && microdem_evidence::is_microdem_file(target.path)) {
+        return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
+    }
+    // A new file is made in the folder; so is the conversion of a cut or
+    // doubtful input over an existing file, which it never replaces.
+    bool made_in_folder = target.kind == OutputTarget::Kind::missing ||
+                          (input_cut_or_doubtful && target.kind == OutputTarget::Kind::regular && !target.descriptor);
+    if (made_in_folder && !target.folder_writable) {
+        return cannot_open(name, "the folder '" + target.folder + "' cannot be written");
+    }
+    return {};
+}
+
 void brunavel::OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer) {
     constexpr std::string_view kQuestion =
         "\n\nInput the name of the output DEM file\n\n"
         "Please type in the complete file name including the directory path\n"
         "for example: a:\\outfile.dem\n\n";
-    // The input file is never replaced by its own conversion, under
-    // whatever name or link it is given, and no other MicroDem file is
-    // either: it is the user's source data, and the banner's examples name
-    // both files .dem.
     auto open = [&](const std::string& name) {
-        switch (otherFile.open(name, infile1.identity())) {
-            case OutputFile::Opened::yes: break;
-            case OutputFile::Opened::is_input:
-                return cannot_open(name, "it is the input file, which is never overwritten");
-            case OutputFile::Opened::no_memory:
-                StopRun(no_memory_for("the output file's buffer", OutputFile::kBufferSize));
-                return std::string("no memory");
-            case OutputFile::Opened::no: return cannot_open(name, otherFile.open_error());
+        OutputTarget target = examine_output(name);
+        std::string refusal = OutputRefusal(target);
+        if (!refusal.empty()) return refusal;
+        OpenResult opened = otherFile.open(target, input_cut_or_doubtful ? InPlace::never : InPlace::allowed);
+        if (opened.outcome == OpenResult::Outcome::no_memory) {
+            StopRun(no_memory_for("the output file's buffer", OutputFile::kBufferSize));
         }
-        if (otherFile.replaces_existing() && microdem_evidence::is_microdem_file(name)) {
-            otherFile.abandon();
-            return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
-        }
-        return std::string();
+        return opened.outcome == OpenResult::Outcome::refused ? cannot_open(name, opened.reason) : std::string();
     };
     if (!AskUntilOpen(kQuestion, otherfileBuffer, open)) {
         StopRun("brunavel: console input ended before an output file was named; nothing was written\n",

@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
     if (!WriteCommandLineTexts(command)) return 1;
     if (!command.runs_dialogue) return 0;
 
-    interrupt::ignore_broken_pipe();
+    interrupt::ignore_write_signals();
     // The terminal's character set, for the line editor; numbers keep the C locale's form.
     std::setlocale(LC_CTYPE, "");
     // The C locale (a bare container, many ssh sessions) holds ASCII alone,

@@ -15,54 +15,42 @@ std::int16_t decode_int16_le(std::uint8_t first, std::uint8_t second) {
 
 }  // namespace
 
-InputFile::InputFile() = default;
-
-InputFile::~InputFile() { close(); }
-
-bool InputFile::open(const std::string& name) {
+OpenResult InputFile::open(const std::string& name) {
     close();
-    open_error_ = unopenable_name_reason(name);
-    if (!open_error_.empty()) return false;
+    std::string unopenable = unopenable_name_reason(name);
+    if (!unopenable.empty()) return OpenResult::refused(unopenable);
     if (!buffer_) buffer_ = make_page_buffer<std::uint8_t>(kBlockSize);
-    out_of_memory_ = !buffer_;
-    if (out_of_memory_) {
-        open_error_ = "Cannot allocate memory";
-        return false;
-    }
-    return open_native(name);
+    if (!buffer_) return {OpenResult::Outcome::no_memory, "Cannot allocate memory"};
+    return file_.open_for_reading(name);
 }
 
 void InputFile::open_memory(const unsigned char* data, std::size_t size) {
     close();
     in_memory_ = true;
-    size_ = size;
+    memory_size_ = size;
     pos_ = data;
     end_ = data + size;
 }
 
 void InputFile::close() {
-    if (native_ != kNoFile) close_native();
-    native_ = kNoFile;
+    file_.close();
     in_memory_ = false;
     at_end_ = false;
-    open_error_.clear();
     read_error_.clear();
-    identity_ = {};
-    size_.reset();
     bytes_read_ = 0;
     missing_bytes_ = 0;
     pos_ = end_ = nullptr;
 }
 
 bool InputFile::refill() {
-    if (at_end_ || native_ == kNoFile) {
+    if (at_end_ || !file_.is_open()) {
         at_end_ = true;
         return false;
     }
     std::ptrdiff_t n = 0;
     {
         phase_times::Scope timed(phase_times::Phase::read_calls);
-        n = read_native(buffer_.get(), kBlockSize);
+        n = file_.read(buffer_.get(), kBlockSize, read_error_);
     }
     if (n <= 0) {
         at_end_ = true;

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "platform/file_identity.h"
+#include "platform/native_file.h"
 #include "platform/page_buffer.h"
 
 // A read-only binary input file, read in large blocks. Reading past its end
@@ -15,25 +15,19 @@
 // good; the missing bytes are counted so that a short file can be reported.
 // Can also read from bytes held in memory.
 //
-// The system calls live in one file for each platform (platform/input_file_posix.cpp,
-// platform/input_file_windows.cpp); this class and its block logic are shared.
+// The system calls are the platform's (platform/native_file.h); the
+// blocks and their decoding are this class's.
 class InputFile {
 public:
-    InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile();
-
-    // Opens name for reading. False when it does not open or is a directory,
-    // with the system's reason in open_error(); a failed attempt leaves the
-    // file closed, whatever was open before.
-    bool open(const std::string& name);
+    // Opens name for reading. Refused, with the system's reason, when it
+    // does not open or is a directory; no_memory when there is none for the
+    // buffer. A failed attempt leaves the file closed, whatever was open
+    // before.
+    OpenResult open(const std::string& name);
     void open_memory(const unsigned char* data, std::size_t size);
     void close();
-    bool is_open() const { return native_ != kNoFile || in_memory_; }
-    const std::string& open_error() const { return open_error_; }
-    bool out_of_memory() const { return out_of_memory_; }  // the last open failed for want of its buffer
-    const FileIdentity& identity() const { return identity_; }
+    bool is_open() const { return file_.is_open() || in_memory_; }
+    const FileIdentity& identity() const { return file_.identity(); }
 
     static constexpr std::size_t kBlockSize = 1 << 20;  // read at a time
 
@@ -54,7 +48,7 @@ public:
         return {start_, bytes_read_ < kStartBytes ? static_cast<std::size_t>(bytes_read_) : kStartBytes};
     }
     // The size of a regular file (or of bytes in memory) as opened; none for a pipe or a device.
-    std::optional<std::uint64_t> size() const { return size_; }
+    std::optional<std::uint64_t> size() const { return in_memory_ ? memory_size_ : file_.size(); }
 
     // Up to count signed 16-bit little-endian values into out; returns how
     // many the file held in full. Past the end nothing is stored; a value
@@ -69,24 +63,13 @@ public:
     const std::string& read_error() const { return read_error_; }  // the reason a read failed, or empty
 
 private:
-    using Native = std::intptr_t;  // a file descriptor, or a HANDLE
-    static constexpr Native kNoFile = -1;
-
     bool refill();
-    // The platform's part: open (false with open_error_ set; sets identity_
-    // and size_), read (-1 with read_error_ set) and close.
-    bool open_native(const std::string& name);
-    std::ptrdiff_t read_native(std::uint8_t* buffer, std::size_t size);
-    void close_native();
 
-    Native native_ = kNoFile;
+    NativeFile file_;
     bool in_memory_ = false;
+    std::uint64_t memory_size_ = 0;
     bool at_end_ = false;
-    bool out_of_memory_ = false;
-    std::string open_error_;
     std::string read_error_;
-    FileIdentity identity_;
-    std::optional<std::uint64_t> size_;
     std::uint8_t start_[kStartBytes] = {};
     std::uint64_t bytes_read_ = 0;
     std::uint64_t missing_bytes_ = 0;

@@ -124,6 +124,7 @@ std::string brunavel::ReadMicrodemHeader() {
     if (!refused.empty()) return refused;
     console.write(echo);
     if (!signature_found) {
+        input_cut_or_doubtful = true;
         Warn("brunavel: warning: the input file '" + infileBuffer +
              "' lacks the MicroDem signature byte (13) after its text prefix; it is most likely not a MicroDem "
              "file\n");
@@ -173,6 +174,7 @@ void brunavel::ReadMicrodemGrid() {
         missing += rows - held;
     }
     if (missing == 0) return;
+    input_cut_or_doubtful = true;
     const std::string& name = infileBuffer;
     // "2 elevations are missing and written as voids"
     auto voids = [missing](const char* why) {

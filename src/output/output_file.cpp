@@ -5,7 +5,6 @@
 
 #include "phase_times.h"
 #include "platform/interrupt.h"
-#include "platform/names.h"
 
 namespace {
 
@@ -13,35 +12,31 @@ constexpr std::size_t kMemoryBufferSize = 64 << 10;  // grows as needed
 
 }  // namespace
 
-OutputFile::OutputFile() = default;
-
 OutputFile::~OutputFile() {
-    if (native_ != kNoFile) {
+    if (file_.is_open()) {
         abandon();  // never put in place unless close() was asked for
     } else {
         close();
     }
 }
 
-OutputFile::Opened OutputFile::open(const std::string& name, const FileIdentity& not_this) {
-    if (native_ != kNoFile) abandon();  // only close() puts a file in place
+OpenResult OutputFile::open(const OutputTarget& target, InPlace in_place) {
+    if (file_.is_open()) abandon();  // only close() puts a file in place
     close();
     write_error_.clear();
-    staged_ = replaces_existing_ = false;
-    open_error_ = unopenable_name_reason(name);
-    if (!open_error_.empty()) return Opened::no;
+    if (!target.error.empty()) return OpenResult::refused(target.error);
     // Had before anything is made on disk.
     if (!buffer_) {
         buffer_ = make_page_buffer<char>(kBufferSize);
-        if (!buffer_) return Opened::no_memory;
+        if (!buffer_) return {OpenResult::Outcome::no_memory, "Cannot allocate memory"};
         capacity_ = kBufferSize;
     }
-    Opened opened = open_native(name, not_this);
-    if (opened != Opened::yes) return opened;
-    name_ = name;
+    OpenResult opened = file_.open_for_writing(target, in_place);
+    if (!opened) return opened;
+    name_ = target.name;
     used_ = 0;
     written_ = 0;
-    return Opened::yes;
+    return opened;
 }
 
 void OutputFile::open_memory() {
@@ -58,23 +53,24 @@ void OutputFile::open_memory() {
 }
 
 void OutputFile::remove_if_interrupted() {
-    if (native_ == kNoFile || !staged_) return;
-    interrupt::remove_on_end(staged_path_, identity_, "brunavel: interrupted; " + removal_note() + "\n", native_);
+    if (!file_.is_open() || !file_.staged()) return;
+    interrupt::remove_on_end(file_.lasting_name(), file_.identity(), "brunavel: interrupted; " + removal_note() + "\n",
+                             file_.handle());
 }
 
 std::string OutputFile::removal_note() const {
-    return replaces_existing_ ? "removed the incomplete output; '" + name_ + "' is left as it was"
-                              : "removed the incomplete output file '" + name_ + "'";
+    return file_.replaces_existing() ? "removed the incomplete output; '" + name_ + "' is left as it was"
+                                     : "removed the incomplete output file '" + name_ + "'";
 }
 
 bool OutputFile::close() {
     if (!is_open()) return !write_failed();
     drain();
-    if (native_ != kNoFile) {
+    if (file_.is_open()) {
         phase_times::Scope timed(phase_times::Phase::close);
-        close_native();  // sets write_error_ when it fails
-        native_ = kNoFile;
-        if (staged_ && !write_failed()) place_native();
+        std::string error;
+        bool done = file_.staged() && !write_failed() ? file_.put_in_place(error) : file_.close(error);
+        if (!done && !write_failed()) write_error_ = error;
         interrupt::keep_on_end();
     }
     in_memory_ = false;
@@ -83,19 +79,17 @@ bool OutputFile::close() {
 
 bool OutputFile::remove_incomplete() {
     close();
-    bool removed = staged_ && write_failed() && remove_native();
-    staged_ = false;
-    return removed;
+    return write_failed() && file_.remove_staged();
 }
 
 void OutputFile::abandon() {
-    if (native_ != kNoFile) {
-        close_native();
-        native_ = kNoFile;
-        if (staged_) remove_native();
+    if (file_.is_open()) {
+        std::string ignored;
+        file_.close(ignored);
+        file_.remove_staged();
         interrupt::keep_on_end();
     }
-    staged_ = false;
+    file_.close();
     in_memory_ = false;
     used_ = 0;
 }
@@ -126,7 +120,7 @@ void OutputFile::drain() {
     used_ = 0;
     phase_times::Scope timed(phase_times::Phase::write_calls);
     while (left > 0 && !write_failed()) {
-        std::ptrdiff_t n = write_native(p, left);
+        std::ptrdiff_t n = file_.write(p, left, write_error_);
         if (n <= 0) break;  // write_error_ says why
         p += n;
         left -= static_cast<std::size_t>(n);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
+
 // The text console of the dialogue: write text, read one typed line, wait
 // for a key. It is either the process's standard input and output, or a
 // script held in memory whose output is kept (tests).
@@ -41,6 +43,11 @@ public:
     // asked anew each time (it may be resized at any moment); 0 when not
     // known.
     int error_columns() const { return err_ == kNone ? 0 : terminal_columns(err_); }
+
+    // The file that standard output writes to, when the console is the
+    // process's own: an output file that is the same file would take the
+    // dialogue into it. Unknown for a script.
+    FileIdentity output_identity() const { return out_ == kNone ? FileIdentity{} : stream_identity(out_); }
 
     // Rewrites the cursor's row on standard error's terminal: back to its
     // start, the text, and the rest of the row erased. The cursor never
@@ -96,6 +103,7 @@ private:
     static bool is_terminal(int stream);
     static bool window_is_own();
     static int terminal_columns(int stream);  // 0 when not known
+    static FileIdentity stream_identity(int stream);
     static void write_native(int stream, std::string_view text);
     static void rewrite_row_native(int stream, std::string_view text);
     static std::ptrdiff_t read_native(int stream, char* buffer, std::size_t size);  // 0 at end, -1 on failure

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,6 +43,11 @@ int Console::terminal_columns(int stream) {
     struct winsize size {};
     if (ioctl(stream, TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_col;
+}
+
+FileIdentity Console::stream_identity(int stream) {
+    struct stat st;
+    return fstat(stream, &st) == 0 ? posix_system::identity_of(st) : FileIdentity{};
 }
 
 // CR, the text, erase to the end of the line (CSI K), in one write.

@@ -226,6 +226,8 @@ int Console::terminal_columns(int stream) {
     return info.dwSize.X;  // the buffer's width, where its lines wrap
 }
 
+FileIdentity Console::stream_identity(int stream) { return windows_system::identity_of(std_handle(stream)); }
+
 // CR, the text, then blanks from the cursor to the end of its row of the
 // screen buffer, through the console's own call (it leaves the cursor).
 void Console::rewrite_row_native(int stream, std::string_view text) {

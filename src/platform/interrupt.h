@@ -6,9 +6,11 @@
 
 #include "platform/file_identity.h"
 
-// How the program ends when it is asked to stop: by SIGINT, SIGHUP, SIGTERM
-// or SIGQUIT on POSIX systems, by Ctrl-C, Ctrl-Break, the console closing,
-// a logoff or a shutdown on Windows. It ends at once, with the signal's own
+// How the program ends when it is asked to stop: by any signal whose
+// default ends a process (SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGUSR1,
+// SIGALRM, SIGXCPU and the others, but for the faults of the program
+// itself) on POSIX systems, by Ctrl-C, Ctrl-Break, the console closing, a
+// logoff or a shutdown on Windows. It ends at once, with the signal's own
 // status, after undoing what would otherwise be left behind: the terminal
 // settings a key wait changed are put back, and a file being written that
 // is not complete is removed, with a message. A signal the program was
@@ -18,9 +20,10 @@
 namespace interrupt {
 
 // For the whole run, from the start of main: a write to a pipe whose reader
-// has gone fails and is reported, instead of ending the program unseen
-// (POSIX; Windows has no such signal).
-void ignore_broken_pipe();
+// has gone, or past the file size limit (ulimit -f), fails and is
+// reported, instead of ending the program unseen (POSIX; Windows has no
+// such signals).
+void ignore_write_signals();
 
 // The native terminal: a file descriptor, or a console input HANDLE.
 using Terminal = std::intptr_t;
@@ -32,10 +35,14 @@ void terminal_restored();
 
 // Between these two, the file at path, with this identity, is not yet
 // complete: it is removed, and message written on standard error, if the
-// program is ended meanwhile and path still names that very file. file is
-// its open handle (Windows, closed first), or -1.
+// program is ended meanwhile and path still names that very file. An empty
+// path: the file has no name yet, and goes with the process (or with its
+// handle); the message is written all the same. file is its open handle
+// (Windows, closed first), or -1.
 void remove_on_end(const std::string& path, const FileIdentity& identity, const std::string& message,
                    std::intptr_t file = -1);
+// The file to remove has got the name path.
+void file_named(const std::string& path);
 void keep_on_end();
 
 // Around each write to and the close of the file to remove: on Windows the
@@ -50,9 +57,10 @@ public:
     FileAccess& operator=(const FileAccess&) = delete;
 };
 
-// Under FileAccess, right after the file to remove was closed: its handle
-// is no longer one to close; the file is still removed by its path.
-void file_closed();
+// Under FileAccess, right after a file was closed: if it was the file to
+// remove, its handle is no longer one to close; the file is still removed
+// by its path.
+void file_closed(std::intptr_t file);
 
 // Set while a line of our own (progress) stands unfinished on standard
 // error, so that the message of an end starts on a line of its own.

@@ -13,8 +13,31 @@
 
 namespace {
 
-// The break key, the terminal going away, and the usual requests to stop.
-constexpr int kEndingSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGQUIT};
+// Every signal whose default ends the process, but for the program's own
+// faults: the break keys, the terminal going away, the usual requests to
+// stop, the timers and the CPU time limit, the user's own signals; and
+// the real-time ones (ending_signal_range). SIGPIPE and SIGXFSZ are
+// ignored for the whole run instead, so that the write fails and is
+// reported.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGUSR1, SIGUSR2,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// The ending signals' numbers, from the list and from the real-time range.
+template <typename Each>
+void for_each_ending_signal(Each each) {
+    for (int signal_number : kEndingSignals) each(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) each(signal_number);
+}
 
 struct Undo {
     volatile std::sig_atomic_t terminal_armed = 0;
@@ -22,15 +45,15 @@ struct Undo {
     struct termios terminal_settings {};
 
     volatile std::sig_atomic_t file_armed = 0;
-    std::string path;
+    std::string path;  // empty: the file has no name, and goes with the process
     FileIdentity identity;
     std::string message;
 
     // Ours are installed while anything is to be undone; the handlers from
     // before are put back after.
     int armed = 0;
-    struct sigaction previous[std::size(kEndingSignals)];
-    bool installed[std::size(kEndingSignals)] = {};
+    struct sigaction previous[NSIG];
+    bool installed[NSIG] = {};
 };
 Undo undo;
 volatile std::sig_atomic_t line_open = 0;
@@ -41,9 +64,16 @@ void write_error_text(std::string_view text) {
     (void)ignored;
 }
 
+sigset_t ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for_each_ending_signal([&](int signal_number) { sigaddset(&set, signal_number); });
+    return set;
+}
+
 extern "C" void undo_and_end(int signal_number) {
     if (undo.terminal_armed) tcsetattr(undo.terminal, TCSANOW, &undo.terminal_settings);
-    if (undo.file_armed && posix_system::remove_if_same(undo.path.c_str(), undo.identity)) {
+    if (undo.file_armed && (undo.path.empty() || posix_system::remove_if_same(undo.path.c_str(), undo.identity))) {
         if (line_open) write_error_text("\n");  // after a progress line, on a line of its own
         write_error_text(undo.message);
     }
@@ -56,21 +86,22 @@ void arm() {
     if (undo.armed++ > 0) return;
     struct sigaction handler {};
     handler.sa_handler = undo_and_end;
-    sigemptyset(&handler.sa_mask);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        sigaction(kEndingSignals[i], nullptr, &undo.previous[i]);
-        // A signal the program was started to ignore (nohup) stays ignored.
-        undo.installed[i] = undo.previous[i].sa_handler != SIG_IGN;
-        if (undo.installed[i]) sigaction(kEndingSignals[i], &handler, nullptr);
-    }
+    handler.sa_mask = ending_signals();  // one end at a time
+    for_each_ending_signal([&](int signal_number) {
+        // A signal the program was started to ignore (nohup) stays ignored;
+        // one that cannot be had here (an emulator's own) is left alone.
+        undo.installed[signal_number] = sigaction(signal_number, nullptr, &undo.previous[signal_number]) == 0 &&
+                                        undo.previous[signal_number].sa_handler != SIG_IGN &&
+                                        sigaction(signal_number, &handler, nullptr) == 0;
+    });
 }
 
 void disarm() {
     if (undo.armed == 0 || --undo.armed > 0) return;
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-        if (undo.installed[i]) sigaction(kEndingSignals[i], &undo.previous[i], nullptr);
-        undo.installed[i] = false;
-    }
+    for_each_ending_signal([](int signal_number) {
+        if (undo.installed[signal_number]) sigaction(signal_number, &undo.previous[signal_number], nullptr);
+        undo.installed[signal_number] = false;
+    });
 }
 
 }  // namespace
@@ -78,7 +109,10 @@ void disarm() {
 namespace interrupt {
 
 // A child of ours that could want the default does not exist.
-void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
+void ignore_write_signals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 void terminal_changed(Terminal terminal, const void* saved, std::size_t size) {
     if (undo.terminal_armed || size != sizeof undo.terminal_settings) return;
@@ -103,6 +137,15 @@ void remove_on_end(const std::string& path, const FileIdentity& identity, const 
     arm();
 }
 
+void file_named(const std::string& path) {
+    if (!undo.file_armed) return;
+    // The handler never sees the name half changed.
+    sigset_t ending = ending_signals(), before;
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    undo.path = path;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 void keep_on_end() {
     if (!undo.file_armed) return;
     undo.file_armed = 0;
@@ -111,7 +154,7 @@ void keep_on_end() {
 
 FileAccess::FileAccess() = default;
 FileAccess::~FileAccess() = default;
-void file_closed() {}
+void file_closed(std::intptr_t) {}
 
 void set_error_line_open(bool open) { line_open = open ? 1 : 0; }
 bool error_line_open() { return line_open != 0; }

@@ -20,7 +20,7 @@ struct Undo {
 
     bool file_armed = false;
     HANDLE file = INVALID_HANDLE_VALUE;  // the file to remove, while it is open
-    std::wstring path;
+    std::wstring path;                   // empty: the file has no name, and goes with its handle
     FileIdentity identity;
     std::string message;
 
@@ -43,7 +43,7 @@ BOOL WINAPI undo_and_end(DWORD event) {
     if (undo.file_armed) {
         if (undo.file != INVALID_HANDLE_VALUE) CloseHandle(undo.file);
         undo.file = INVALID_HANDLE_VALUE;
-        if (windows_system::remove_if_same(undo.path, undo.identity)) {
+        if (undo.path.empty() || windows_system::remove_if_same(undo.path, undo.identity)) {
             // After a progress line, on a line of its own.
             windows_system::write_standard(STD_ERROR_HANDLE, (line_open != 0 ? "\n" : "") + undo.message);
         }
@@ -64,7 +64,7 @@ void disarm() {
 
 namespace interrupt {
 
-void ignore_broken_pipe() {}
+void ignore_write_signals() {}
 
 void terminal_changed(Terminal terminal, const void* saved, std::size_t size) {
     if (size != sizeof(DWORD)) return;
@@ -101,6 +101,13 @@ void remove_on_end(const std::string& path, const FileIdentity& identity, const 
     ReleaseSRWLockExclusive(&undo.lock);
 }
 
+void file_named(const std::string& path) {
+    std::wstring wide_path = windows_system::wide(path);
+    AcquireSRWLockExclusive(&undo.lock);
+    if (undo.file_armed) undo.path = std::move(wide_path);
+    ReleaseSRWLockExclusive(&undo.lock);
+}
+
 void keep_on_end() {
     AcquireSRWLockExclusive(&undo.lock);
     if (undo.file_armed) {
@@ -113,7 +120,9 @@ void keep_on_end() {
 
 FileAccess::FileAccess() { AcquireSRWLockExclusive(&undo.lock); }
 FileAccess::~FileAccess() { ReleaseSRWLockExclusive(&undo.lock); }
-void file_closed() { undo.file = INVALID_HANDLE_VALUE; }
+void file_closed(std::intptr_t file) {
+    if (undo.file == reinterpret_cast<HANDLE>(file)) undo.file = INVALID_HANDLE_VALUE;
+}
 
 void set_error_line_open(bool open) { InterlockedExchange(&line_open, open ? 1 : 0); }
 bool error_line_open() { return line_open != 0; }

@@ -24,20 +24,35 @@ constexpr std::uintmax_t kLargeGridOutputBytes = 1024 + std::uintmax_t{kLargeGri
 // converter is still writing when it is stopped.
 inline void write_large_grid(const TempDir& dir) { write_terrain_file(dir, "in.dem", kLargeGridSide, kLargeGridSide); }
 
-// The file that the converter writes the output into, under a name of its
-// own beside the output's (".brunavel-" and a unique part), before it puts
-// it in the output's place; an empty path while there is none.
+// The file that the converter writes the output into before it puts it
+// in the output's place, under a name of its own beside the output's (one
+// that holds ".brunavel-"); an empty path while there is none.
 inline std::filesystem::path staged_output(const TempDir& dir) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec)) {
-        if (entry.path().filename().string().starts_with(".brunavel-")) return entry.path();
+        if (entry.path().filename().string().find(".brunavel-") != std::string::npos) return entry.path();
+    }
+    return {};
+}
+
+// The same, or where the file system allows it, the file without a name
+// that the process pid (the converter) writes in dir: found by the link
+// of its descriptor, "DIR/#INODE (deleted)", which leads to it.
+inline std::filesystem::path staged_output(const TempDir& dir, int pid) {
+    std::filesystem::path named = staged_output(dir);
+    if (!named.empty()) return named;
+    std::error_code ec;
+    const std::string folder = dir.path().string() + "/#";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && target.starts_with(folder) && target.ends_with(" (deleted)")) return entry.path();
     }
     return {};
 }
 
 // The size of the staged output, if there is one that is not yet complete.
-inline bool writing_staged_output(const TempDir& dir) {
-    std::filesystem::path staged = staged_output(dir);
+inline bool writing_staged_output(const TempDir& dir, int pid) {
+    std::filesystem::path staged = staged_output(dir, pid);
     std::error_code ec;
     std::uintmax_t size = staged.empty() ? 0 : std::filesystem::file_size(staged, ec);
     return !staged.empty() && !ec && size > 0 && size < kLargeGridOutputBytes;
@@ -53,12 +68,12 @@ bool stopped_while_writing(const TempDir& dir, const RunOptions& options, Act ac
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (prepare) prepare();
         RunningBrunavel run(dir, "in.dem\nout.dem\n", options);
-        while (run.running() && !writing_staged_output(dir)) {
+        while (run.running() && !writing_staged_output(dir, run.pid())) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         kill(run.pid(), SIGSTOP);
         // Stopped, it writes no more: still short of the whole, it was caught writing.
-        bool caught = run.running() && writing_staged_output(dir);
+        bool caught = run.running() && writing_staged_output(dir, run.pid());
         if (caught) act(run.pid());
         kill(run.pid(), SIGCONT);
         result = run.finish();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the console must show, piece by piece, written out as the user sees it.
 namespace transcript {
@@ -49,7 +50,43 @@ inline std::string output_question() {
 
 inline std::string cannot_open(const std::string& name) { return "**Cannot open" + name + "**\nPlease try again.\n\n"; }
 
+// A question asked until a name opens, after the names that did not.
+inline std::string asked(const std::string& question, const std::vector<std::string>& failed_names) {
+    std::string s;
+    for (const std::string& name : failed_names) s += question + cannot_open(name);
+    return s + question;
+}
+
+inline std::string input_asked(const std::vector<std::string>& failed_names = {}) {
+    return asked(input_question(), failed_names);
+}
+
+inline std::string output_asked(const std::vector<std::string>& failed_names = {}) {
+    return asked(output_question(), failed_names);
+}
+
 inline std::string closing() { return "Press any key to continue\nDone\n"; }
+
+// What the reader and the Type A writer echo for the three-by-two fixture
+// (support/fixtures.h).
+inline std::string three_by_two_header_echo() {
+    return "number_columns is:  3\n"
+           "number_rows is:  2\n"
+           "basex_ut is:  120\n"
+           "basey_ut is:  240\n"
+           "\n"
+           "elevation_units_type is:  0\n"
+           "spacing_units is:  0\n";
+}
+
+inline std::string three_by_two_corner_echo() {
+    return "elevation_divider is:  1\n"
+           "swx is:  120\nswy is:  240\n\n"
+           "nwx is:  120\nnwy is:  270\n\n"
+           "nex is:  140\nney is:  270\n\n"
+           "sex is:  140\nsey is:  240\n\n"
+           "min_elevation is:  -7\nmax_elevation is:  400\n\n";
+}
 
 // A run that converts: the banner, both questions, and what the reader and
 // the Type A writer echo. The questions are asked once each unless the

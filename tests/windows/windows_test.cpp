@@ -71,6 +71,116 @@ TEST(WindowsBuild, CtrlCWhileWritingLeavesTheEarlierOutput) {
     EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
 }
 
+// A process ended from outside, as Task Manager or taskkill /f end it (here
+// SIGKILL, which no handler sees): the file it was writing is marked for
+// deletion until it is put in place, and goes with the process; an
+// earlier output is left as it was. Wine's server deletes it once it has
+// seen the process end, a moment later.
+TEST(WindowsBuild, KilledWhileWritingLeavesNothing) {
+    SKIP_UNLESS_WINDOWS_BUILD();
+    for (bool over_earlier : {false, true}) {
+        SCOPED_TRACE(over_earlier ? "over an earlier output" : "into a new name");
+        TempDir dir;
+        testing_support::write_large_grid(dir);
+        RunResult r;
+        ASSERT_TRUE(testing_support::stopped_while_writing(
+            dir, {}, [](int pid) { kill(pid, SIGKILL); }, r,
+            [&] {
+                if (over_earlier) dir.write("out.dem", std::string("earlier"));
+            }))
+            << "the conversion always ended before it could be stopped";
+        EXPECT_EQ(r.signal, SIGKILL);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!testing_support::staged_output(dir).empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
+        EXPECT_EQ(dir.exists("out.dem"), over_earlier);
+        if (over_earlier) {
+            EXPECT_EQ(dir.read("out.dem"), "earlier");
+        }
+    }
+}
+
+// A command in dir: Wine's, with the words given, each quoted.
+std::string wine_in(const TempDir& dir, const std::vector<std::string>& words) {
+    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && " +
+                          testing_support::shell_quoted(std::getenv("BRUNAVEL_TEST_RUNNER"));
+    for (const std::string& word : words) {
+        command += ' ';
+        command += testing_support::shell_quoted(word);
+    }
+    return command;
+}
+
+// What a command prints on standard output.
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) out.append(chunk, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The attributes that cmd.exe's attrib shows for a file in dir: its
+// output up to the file's name, such as "A   H        ".
+std::string attributes_of(const TempDir& dir, const std::string& name) {
+    std::string shown = output_of(wine_in(dir, {"cmd", "/c", "attrib", name}));
+    return shown.substr(0, shown.find(':') == std::string::npos ? 0 : shown.find(':') - 1);
+}
+
+// An existing output keeps its attributes (hidden, here) when it is
+// replaced, as the file it replaces carries them over.
+TEST(WindowsBuild, ReplacedOutputKeepsItsAttributes) {
+    SKIP_UNLESS_WINDOWS_BUILD();
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    dir.write("out.dem", std::string("earlier"));
+    ASSERT_EQ(std::system((wine_in(dir, {"cmd", "/c", "attrib", "+h", "out.dem"}) + " >/dev/null").c_str()), 0);
+    const std::string before = attributes_of(dir, "out.dem");
+    ASSERT_NE(before.find('H'), std::string::npos) << before;
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
+    EXPECT_EQ(attributes_of(dir, "out.dem"), before);
+}
+
+// Another program holds the output open, as a viewer does. Sharing only
+// reading, it lets nobody write it: the name is refused at the question,
+// before anything is converted, and asked again. Sharing writing too but
+// not deleting, the file cannot be replaced, but is written in place.
+TEST(WindowsBuild, OutputHeldByAnotherProgram) {
+    SKIP_UNLESS_WINDOWS_BUILD();
+    for (const char* share : {"r", "rw"}) {
+        const bool refused = std::string(share) == "r";
+        SCOPED_TRACE(refused ? "sharing reading" : "sharing reading and writing");
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        dir.write("held2.dem", std::string("earlier"));
+        FILE* holder =
+            popen(wine_in(dir, {std::getenv("BRUNAVEL_TEST_HOLDER"), "held2.dem", share, "release"}).c_str(), "r");
+        ASSERT_NE(holder, nullptr);
+        char line[16] = {};
+        ASSERT_NE(std::fgets(line, sizeof line, holder), nullptr);
+        ASSERT_EQ(std::string(line).substr(0, 4), "held");
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nheld2.dem\nout.dem\n");
+        dir.write("release", std::string());
+        pclose(holder);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, refused ? "brunavel: 'held2.dem' is in use by another program\n" : "");
+        const std::string usgs = fixtures::checked_in("three-by-two.usgs");
+        if (refused) {
+            EXPECT_EQ(dir.read("held2.dem"), "earlier");
+            EXPECT_TRUE(testing_support::SameBytes(usgs, dir.read("out.dem")));
+        } else {
+            EXPECT_TRUE(testing_support::SameBytes(usgs, dir.read("held2.dem")));
+        }
+    }
+}
+
 // Wine reports a write beyond the file size limit as ERROR_GEN_FAILURE,
 // in the system's words.
 TEST(WindowsBuild, OutputThatCannotBeWrittenInFullIsRemoved) {

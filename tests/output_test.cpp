@@ -1,0 +1,613 @@
+// The output file through the real binary: what a name leads to decides
+// how it is written, and whether it is refused; an earlier output is
+// replaced only by a whole conversion.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include "microdem_writer.h"
+#include "support/fixtures.h"
+#include "support/interrupt.h"
+#include "support/reasons.h"
+#include "support/run.h"
+#include "support/transcript.h"
+#include "support/usgs_compare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing_support::RunResult;
+using testing_support::SameBytes;
+using testing_support::TempDir;
+using transcript::output_asked;
+using transcript::why_not_open;
+
+const std::string kIsInput = "it is the input file, which is never overwritten";
+
+std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
+
+std::string whole_run(const std::vector<std::string>& output_failures = {}) {
+    return transcript::whole_run(transcript::three_by_two_header_echo(), transcript::three_by_two_corner_echo(),
+                                 transcript::input_asked(), output_asked(output_failures));
+}
+
+std::string names_in(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& name : names) all += name + " ";
+    return all;
+}
+
+// The converter under test, as run_brunavel starts it.
+std::string converter() {
+    const char* given = std::getenv("BRUNAVEL_TEST_BINARY");
+    return given != nullptr && *given != '\0' ? given : BRUNAVEL_BINARY;
+}
+
+// How sh starts the converter: commands before it (such as "ulimit -f
+// 50"), redirections of its own (such as "3< in.dem"), and what follows
+// it (such as "| cat > f"); its standard output goes to a file of the
+// run's own unless stdout_to names one.
+struct Shell {
+    std::string before = {};
+    std::string as_user = {};  // a command the converter runs under, such as setpriv
+    std::string redirections = {};
+    std::string tail = {};
+    std::string stdout_to = {};
+};
+
+// The converter started by sh in dir, on script.
+RunResult run_by_shell(const TempDir& dir, const std::string& script, const Shell& shell) {
+    TempDir side;
+    side.write("stdin", script);
+    auto at = [&](const char* name) { return testing_support::shell_quoted((side / name).string()); };
+    std::string out = shell.stdout_to.empty() ? at("out") : testing_support::shell_quoted(shell.stdout_to);
+    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && { " + shell.before +
+                          (shell.before.empty() ? "" : "; ") + shell.as_user + " " +
+                          testing_support::runner_command(converter()) + " < " + at("stdin") + " " +
+                          shell.redirections + " > " + out + " 2> " + at("err") + "; echo $? > " + at("status") +
+                          "; }" + shell.tail;
+    RunResult r;
+    if (std::system(command.c_str()) != 0) return r;
+    r.out = shell.stdout_to.empty() ? side.read("out") : "";
+    r.err = side.read("err");
+    r.exit_status = std::stoi(side.read("status"));
+    return r;
+}
+
+// The names of the system's own for a descriptor that the converter was
+// started with lead to what it has open: the input is refused through
+// them, as under its own name.
+TEST(Output, DescriptorNamesOfTheInputAreRefused) {
+    SKIP_ON_THE_WINDOWS_BUILD("descriptors a POSIX shell hands on");
+    const std::vector<std::uint8_t> bytes = fixtures::three_by_two();
+    const std::string input(bytes.begin(), bytes.end());
+    TempDir dir;
+    dir.write("in.dem", input);
+    RunResult r = run_by_shell(dir, "in.dem\n/dev/fd/3\n/proc/self/fd/3\nout.dem\n", {.redirections = "3< in.dem"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, why_not_open("/dev/fd/3", kIsInput) + why_not_open("/proc/self/fd/3", kIsInput));
+    EXPECT_EQ(r.out, whole_run({"/dev/fd/3", "/proc/self/fd/3"}));
+    EXPECT_EQ(dir.read("in.dem"), input);
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+}
+
+// A descriptor's name is written through the descriptor: a longer file
+// that it leads to keeps no tail of its old bytes, and a pipe is written.
+TEST(Output, DescriptorNamesAreWrittenThroughTheDescriptor) {
+    SKIP_ON_THE_WINDOWS_BUILD("descriptors a POSIX shell hands on");
+    for (const char* name : {"/dev/fd/3", "/proc/self/fd/3"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        dir.write("long.usgs", std::string(3 * three_by_two_usgs().size(), 'Z'));
+        RunResult r = run_by_shell(dir, "in.dem\n" + std::string(name) + "\n", {.redirections = "3<> long.usgs"});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("long.usgs")));
+        EXPECT_EQ(names_in(dir), "in.dem long.usgs ");
+
+        TempDir piped;
+        piped.write("in.dem", fixtures::three_by_two());
+        r = run_by_shell(piped, "in.dem\n" + std::string(name) + "\n",
+                         {.redirections = "3>&1", .tail = " | cat > piped.usgs"});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), piped.read("piped.usgs")));
+    }
+}
+
+// Standard output redirected into a file: that file, by its name, is
+// refused as the output, since the dialogue is written into it.
+TEST(Output, FileThatIsTheStandardOutputIsRefused) {
+    SKIP_ON_THE_WINDOWS_BUILD(
+        "Wine tells nothing of a standard handle that is a Unix file: "
+        "GetFileInformationByHandle fails on it");
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    RunResult r = run_by_shell(dir, "in.dem\nx.dem\nout.dem\n", {.stdout_to = (dir / "x.dem").string()});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err,
+              "brunavel: 'x.dem' is the standard output, where the dialogue is written; name a file or a FIFO\n");
+    EXPECT_EQ(dir.read("x.dem"), whole_run({"x.dem"}));
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+}
+
+// A regular file under /dev/shm (a tmpfs of the system's) is judged as any
+// other: another MicroDem file there is refused, an earlier output there
+// replaced whole, with nothing left beside it.
+TEST(Output, RegularFilesUnderDevAreJudgedAsAnyOther) {
+    SKIP_ON_THE_WINDOWS_BUILD("/dev/shm is Linux's");
+    std::error_code ec;
+    if (!fs::is_directory("/dev/shm", ec)) GTEST_SKIP() << "no /dev/shm here";
+    std::string folder = "/dev/shm/brunavel-test-" + std::to_string(getpid());
+    fs::create_directory(folder);
+    std::unique_ptr<void, void (*)(void*)> removed(&folder, [](void* f) {
+        std::error_code ignored;
+        fs::remove_all(*static_cast<std::string*>(f), ignored);
+    });
+    const std::vector<std::uint8_t> input = fixtures::three_by_two();
+    TempDir dir;
+    dir.write("in.dem", input);
+    {
+        std::ofstream other(folder + "/other.dem", std::ios::binary);
+        other.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+        std::ofstream(folder + "/out.usgs") << "an earlier output";
+    }
+    std::string other = folder + "/other.dem";
+    std::string out = folder + "/out.usgs";
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\n" + other + "\n" + out + "\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "brunavel: '" + other + "' is a MicroDem DEM file; brunavel never overwrites one\n");
+    EXPECT_EQ(r.out, whole_run({other}));
+    EXPECT_EQ(fs::file_size(other), input.size());
+    auto written = [&] {
+        std::ifstream in(out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), written()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+
+    // Through a link on this file system to that file on another: it is
+    // replaced there, and the link stays.
+    std::ofstream(out, std::ios::trunc) << "an earlier output";
+    fs::create_symlink(out, dir / "link.usgs");
+    r = testing_support::run_brunavel(dir, "in.dem\nlink.usgs\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), written()));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.usgs"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 2);
+    EXPECT_EQ(names_in(dir), "in.dem link.usgs ");
+}
+
+// A link in another folder leads where its target says from that folder,
+// not from the current one: the file there is replaced, or made where the
+// link leads nowhere yet, and the link stays.
+TEST(Output, LinkInAnotherFolderLeadsFromItsOwnFolder) {
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "to an earlier output" : "to no file yet");
+        if (!earlier && testing_support::runs_windows_build()) {
+            std::cout << "left out: a link to no file yet (Windows makes no file through a POSIX link)\n";
+            continue;
+        }
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        fs::create_directories(dir / "links");
+        fs::create_directories(dir / "data");
+        if (earlier) dir.write("data/out.usgs", std::string("an earlier output"));
+        fs::create_symlink("../data/out.usgs", dir / "links/out.usgs");
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nlinks/out.usgs\n");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, whole_run());
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("data/out.usgs")));
+        EXPECT_TRUE(fs::is_symlink(dir / "links/out.usgs"));
+        EXPECT_EQ(names_in(dir), "data in.dem links ");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "data"), {}), 1);
+    }
+}
+
+// A conversion that lacks elevations of its input (the file is cut, or a
+// read fails in the grid) or whose input lacks the signature byte is kept
+// under a new name, with its warning, but never takes the place of an
+// existing output: that is left as it was, and standard error says so.
+TEST(Output, CutOrDoubtfulInputLeavesAnExistingOutput) {
+    std::vector<std::uint8_t> whole = fixtures::three_by_two();
+    microdem::Header unsigned_header = fixtures::three_by_two_header();
+    unsigned_header.signature = 10;
+    const std::string no_signature =
+        "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text prefix; it "
+        "is most likely not a MicroDem file\n";
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> input;
+        std::string warning;
+        testing_support::RunOptions options;
+        bool posix_only;
+        std::string echo_before;  // what the reader shows before the header echo
+    } cases[] = {
+        {"cut in its grid",
+         std::vector<std::uint8_t>(whole.begin(), whole.end() - 3),
+         transcript::ends_early(3, 2),
+         {},
+         false,
+         ""},
+        {"a read error in its grid", whole,
+         "brunavel: warning: error reading 'in.dem': Input/output error; 4 elevations are unread and written as "
+         "voids\n",
+         testing_support::RunOptions()
+             .preload(FAILING_READ_LIBRARY)
+             .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(whole.size() - 8))
+             .set("ASAN_OPTIONS", "verify_asan_link_order=0"),
+         true, ""},
+        {"no signature byte",
+         microdem::file_bytes(unsigned_header, fixtures::kThreeByTwoElevations),
+         no_signature,
+         {},
+         false,
+         "Not a Microdem DEM file or serious error. \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.posix_only && testing_support::runs_windows_build()) continue;
+        const std::string shown = transcript::banner() + transcript::input_asked() + c.echo_before +
+                                  transcript::three_by_two_header_echo() + output_asked() +
+                                  transcript::three_by_two_corner_echo() + transcript::closing();
+        TempDir dir;
+        dir.write("in.dem", c.input);
+        dir.write("good.usgs", std::string("an earlier output"));
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\ngood.usgs\n", c.options);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err,
+                  c.warning + "brunavel: 'good.usgs' is left as it was; to keep this conversion, name a new file\n");
+        EXPECT_EQ(r.out, shown);
+        EXPECT_EQ(dir.read("good.usgs"), "an earlier output");
+        EXPECT_EQ(names_in(dir), "good.usgs in.dem ");
+
+        r = testing_support::run_brunavel(dir, "in.dem\nnew.usgs\n", c.options);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, c.warning);
+        EXPECT_EQ(r.out, shown);
+        EXPECT_EQ(dir.read("new.usgs").size(), three_by_two_usgs().size());
+    }
+}
+
+// Writes in.dem into dir: 400 profiles of two elevations, 400 KB of output.
+void write_wide_grid(const TempDir& dir) {
+    microdem::Header h = fixtures::three_by_two_header();
+    h.columns = 400;
+    h.rows = 2;
+    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
+}
+
+// Past the file size limit (ulimit -f), with SIGXFSZ at its default, the
+// write fails as on a full disk: reported, and the file written removed.
+TEST(Output, FileSizeLimitIsAWriteError) {
+    SKIP_ON_THE_WINDOWS_BUILD("the file size limit and its signal are POSIX's");
+    for (bool over_earlier : {false, true}) {
+        SCOPED_TRACE(over_earlier ? "over an earlier output" : "into a new name");
+        TempDir dir;
+        write_wide_grid(dir);
+        if (over_earlier) dir.write("uf.usgs", std::string("an earlier output"));
+        RunResult r = run_by_shell(dir, "in.dem\nuf.usgs\n", {.before = "trap - XFSZ; ulimit -f 50"});
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, "brunavel: error writing 'uf.usgs': File too large\n" +
+                             std::string(over_earlier
+                                             ? "brunavel: removed the incomplete output; 'uf.usgs' is left as it was\n"
+                                             : "brunavel: removed the incomplete output file 'uf.usgs'\n"));
+        EXPECT_EQ(names_in(dir), over_earlier ? "in.dem uf.usgs " : "in.dem ");
+        if (over_earlier) {
+            EXPECT_EQ(dir.read("uf.usgs"), "an earlier output");
+        }
+    }
+}
+
+// The preloaded library (support/file_faults.cpp) with the faults asked
+// for, such as BRUNAVEL_NO_TMPFILE: no unnamed files, as a file system
+// without them has none.
+testing_support::RunOptions with_faults(const std::vector<std::string>& faults) {
+    testing_support::RunOptions options;
+    options.preload(FILE_FAULTS_LIBRARY).set("ASAN_OPTIONS", "verify_asan_link_order=0");
+    for (const std::string& fault : faults) options.set(fault, "1");
+    return options;
+}
+
+testing_support::RunOptions without_unnamed_files() { return with_faults({"BRUNAVEL_NO_TMPFILE"}); }
+
+// The faults, and no unnamed files unless unnamed.
+testing_support::RunOptions with_faults(std::vector<std::string> faults, bool unnamed) {
+    if (!unnamed) faults.push_back("BRUNAVEL_NO_TMPFILE");
+    return with_faults(faults);
+}
+
+// SIGKILL, which no handler sees, while the output is written: on a file
+// system with unnamed files the file written has no name yet, and nothing
+// is left; elsewhere its name, which begins with the output's, stays.
+TEST(Output, KillWhileWritingLeavesNothingWhereFilesCanBeUnnamed) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has a kill of its own)");
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        TempDir dir;
+        testing_support::write_large_grid(dir);
+        RunResult r;
+        ASSERT_TRUE(testing_support::stopped_while_writing(
+            dir, unnamed ? testing_support::RunOptions() : without_unnamed_files(), [](int pid) { kill(pid, SIGKILL); },
+            r))
+            << "the conversion always ended before it could be stopped";
+        EXPECT_EQ(r.signal, SIGKILL);
+        if (unnamed) {
+            EXPECT_EQ(names_in(dir), "in.dem ");
+        } else {
+            EXPECT_TRUE(testing_support::staged_output(dir).filename().string().starts_with(".out.dem.brunavel-"))
+                << names_in(dir);
+            EXPECT_FALSE(dir.exists("out.dem"));
+        }
+    }
+}
+
+// A close that fails (as a network file system reports a write that
+// failed late) is a failed write: the file written is removed, an earlier
+// output left as it was.
+TEST(Output, FailedCloseKeepsTheEarlierOutput) {
+    SKIP_ON_THE_WINDOWS_BUILD("the failing close is preloaded into a Linux process");
+    for (bool unnamed : {true, false}) {
+        for (bool over_earlier : {false, true}) {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed files" : "no unnamed files") +
+                         (over_earlier ? ", over an earlier output" : ", into a new name"));
+            TempDir dir;
+            dir.write("in.dem", fixtures::three_by_two());
+            if (over_earlier) dir.write("out.dem", std::string("an earlier output"));
+            RunResult r =
+                testing_support::run_brunavel(dir, "in.dem\nout.dem\n", with_faults({"BRUNAVEL_FAIL_CLOSE"}, unnamed));
+            EXPECT_EQ(r.exit_status, 1);
+            EXPECT_EQ(r.err,
+                      "brunavel: error writing 'out.dem': Input/output error\n" +
+                          std::string(over_earlier
+                                          ? "brunavel: removed the incomplete output; 'out.dem' is left as it was\n"
+                                          : "brunavel: removed the incomplete output file 'out.dem'\n"));
+            EXPECT_EQ(r.out, whole_run());
+            EXPECT_EQ(names_in(dir), over_earlier ? "in.dem out.dem " : "in.dem ");
+            if (over_earlier) {
+                EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+            }
+        }
+    }
+}
+
+// An existing output is replaced only by a file that is on the disk: it is
+// flushed first, and a flush that fails is a failed write. A new name is
+// not flushed.
+TEST(Output, ReplacedOutputIsFlushedFirst) {
+    SKIP_ON_THE_WINDOWS_BUILD("the failing flush is preloaded into a Linux process");
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        dir.write("out.dem", std::string("an earlier output"));
+        const testing_support::RunOptions options = with_faults({"BRUNAVEL_FAIL_FLUSH"}, unnamed);
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", options);
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err,
+                  "brunavel: error writing 'out.dem': Input/output error\n"
+                  "brunavel: removed the incomplete output; 'out.dem' is left as it was\n");
+        EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+        EXPECT_EQ(names_in(dir), "in.dem out.dem ");
+
+        r = testing_support::run_brunavel(dir, "in.dem\nnew.dem\n", options);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("new.dem")));
+    }
+}
+
+// What a file is and has: owner, group, mode, links, and its extended
+// attributes (its ACL among them) with their values.
+struct FileState {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    nlink_t links = 0;
+    std::map<std::string, std::string> attributes;
+    bool operator==(const FileState&) const = default;
+};
+
+FileState state_of(const fs::path& path) {
+    FileState state;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return state;
+    state = {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_nlink, {}};
+    std::string names(65536, '\0');
+    ssize_t size = listxattr(path.c_str(), names.data(), names.size());
+    for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names.c_str() + at)) + 1) {
+        std::string value(65536, '\0');
+        ssize_t n = getxattr(path.c_str(), names.c_str() + at, value.data(), value.size());
+        value.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        state.attributes[names.c_str() + at] = value;
+    }
+    return state;
+}
+
+std::ostream& operator<<(std::ostream& out, const FileState& s) {
+    out << "owner " << s.owner << ", group " << s.group << ", mode " << std::oct << s.mode << std::dec << ", links "
+        << s.links << ", attributes";
+    for (const auto& [name, value] : s.attributes) out << " " << name << " (" << value.size() << " bytes)";
+    return out;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// As root: an output of another user's, mode 640, with an ACL that lets a
+// third user write and an attribute of its own, is replaced by a file that
+// has all of that: the same owner, group, bits and ACL (its mask is not
+// taken for the group's bits) and the attribute.
+TEST(Output, ReplacedOutputKeepsOwnerModeAclAndAttributes) {
+    SKIP_ON_THE_WINDOWS_BUILD("owners, ACLs and extended attributes of POSIX files");
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives a file another user's owner";
+    if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setfacl is missing (apt-get install acl)";
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    dir.write("out.usgs", std::string("an earlier output"));
+    const fs::path out = dir / "out.usgs";
+    ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    std::string acl = "setfacl -m u:1:rw " + testing_support::shell_quoted(out.string());
+    if (std::system(acl.c_str()) != 0) GTEST_SKIP() << "this file system takes no ACL";
+    if (setxattr(out.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "this file system takes no attribute";
+    const FileState before = state_of(out);
+    ASSERT_EQ(before.mode, 0660u) << "the ACL's mask shows as the group's bits";
+    ASSERT_EQ(before.attributes.count("system.posix_acl_access"), 1u);
+
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.usgs\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.usgs")));
+    EXPECT_EQ(state_of(out), before);
+    EXPECT_EQ(names_in(dir), "in.dem out.usgs ");
+}
+
+// An output of more than one link is written in place, as cp writes it:
+// every name shows the new file.
+TEST(Output, HardLinkedOutputIsWrittenInPlace) {
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    dir.write("out.usgs", std::string("an earlier output"));
+    fs::create_hard_link(dir / "out.usgs", dir / "other.usgs");
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.usgs\n");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, whole_run());
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.usgs")));
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("other.usgs")));
+    EXPECT_EQ(fs::hard_link_count(dir / "out.usgs"), 2u);
+    EXPECT_EQ(names_in(dir), "in.dem other.usgs out.usgs ");
+}
+
+// Run as a user who is not root (nobody), as root ignores permissions.
+// Each reason that an output cannot be put in place is found at the
+// question: a file that can be written but not replaced (in a folder that
+// cannot be written, in a sticky folder over another user's file, or
+// another user's file whose owner could not be kept) is written in place,
+// keeping its owner; a file or folder that cannot be written at all is
+// refused with its real cause, and asked again.
+TEST(Output, WhatCannotBeReplacedIsWrittenInPlaceOrRefusedAtTheQuestion) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX permissions, for a user who is not root");
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (geteuid() != 0 || std::system((as_nobody + " true").c_str()) != 0) {
+        GTEST_SKIP() << "setpriv cannot run a command as nobody here (it needs root)";
+    }
+    const std::string denied = "Permission denied";
+    struct Case {
+        const char* what;
+        mode_t folder_mode;
+        bool file_of_nobody;  // or root's
+        mode_t file_mode;     // 0: no file there
+        std::string err;
+        std::vector<std::string> failures;
+    } cases[] = {
+        {"a writable file in a folder that cannot be written", 0755, false, 0666, "", {}},
+        {"another user's writable file in a sticky folder", 01777, false, 0666, "", {}},
+        {"another user's writable file, whose owner could not be kept", 0777, false, 0666, "", {}},
+        {"a read-only file", 0777, true, 0444, why_not_open("f/out.usgs", denied), {"f/out.usgs"}},
+        {"a new name in a folder that cannot be written",
+         0755,
+         false,
+         0,
+         why_not_open("f/out.usgs", "the folder 'f' cannot be written"),
+         {"f/out.usgs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::permissions(dir.path(), fs::perms::all);
+        dir.write("in.dem", fixtures::three_by_two());
+        fs::create_directory(dir / "f");
+        fs::create_directory(dir / "g");
+        ASSERT_EQ(chown((dir / "g").c_str(), kNobody, kNobody), 0);
+        const fs::path out = dir / "f/out.usgs";
+        if (c.file_mode != 0) {
+            dir.write("f/out.usgs", std::string("an earlier output"));
+            uid_t owner = c.file_of_nobody ? kNobody : 0;
+            ASSERT_EQ(chown(out.c_str(), owner, owner), 0);
+            ASSERT_EQ(chmod(out.c_str(), c.file_mode), 0);
+        }
+        ASSERT_EQ(chmod((dir / "f").c_str(), c.folder_mode), 0);
+        const FileState before = state_of(out);
+        RunResult r = run_by_shell(dir, "in.dem\nf/out.usgs\ng/new.usgs\n", {.as_user = as_nobody});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, whole_run(c.failures));
+        if (c.failures.empty()) {
+            EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f/out.usgs")));
+            EXPECT_EQ(state_of(out), before);  // its owner, group, mode and attributes
+        } else {
+            EXPECT_EQ(c.file_mode != 0, dir.exists("f/out.usgs"));
+            if (c.file_mode != 0) {
+                EXPECT_EQ(dir.read("f/out.usgs"), "an earlier output");
+            }
+            EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("g/new.usgs")));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "f"), {}), c.file_mode != 0 ? 1 : 0);
+    }
+}
+
+// Runs into one new name at the same time each end with a whole file in
+// its place, the last one's, and nothing else is left. On Linux none
+// fails. Windows refuses to replace a file that another process has open
+// even for a moment, as each run does when it looks at the name: a run
+// that meets that fails with the system's reason, and the file in place
+// stays another run's whole one.
+TEST(Output, ConcurrentRunsIntoOneNameEachFinishWhole) {
+    constexpr int kRuns = 6;
+    constexpr int kRounds = 5;
+    const bool windows = testing_support::runs_windows_build();
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove(dir / "out.dem");
+        std::vector<std::unique_ptr<testing_support::RunningBrunavel>> runs;
+        for (int i = 0; i < kRuns; ++i) {
+            runs.push_back(std::make_unique<testing_support::RunningBrunavel>(dir, "in.dem\nout.dem\n"));
+        }
+        int finished = 0;
+        for (auto& run : runs) {
+            RunResult r = run->finish();
+            if (windows && r.exit_status == 1) {
+                EXPECT_TRUE(r.err.starts_with("brunavel: error writing 'out.dem': " +
+                                              testing_support::said(testing_support::kAccessDenied) +
+                                              "\nbrunavel: removed the incomplete output"))
+                    << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.exit_status, 0);
+            EXPECT_EQ(r.err, "");
+            ++finished;
+        }
+        EXPECT_GT(finished, 0);
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
+        EXPECT_EQ(names_in(dir), "in.dem out.dem ");
+    }
+}
+
+}  // namespace
