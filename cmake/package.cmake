@@ -3,8 +3,8 @@
 #   brunavel_<version>_<arch>.deb  from a build of its own in <build>/deb-<arch>,
 #       configured with Debian's hardening flags (dpkg-buildflags: fortify,
 #       stack protector, relro and now; PIE is the compiler's default);
-#       and brunavel_<version>_arm64.deb too, cross-built, where the arm64
-#       cross compiler and libraries are installed;
+#       and brunavel_<version>_arm64.deb and _armhf.deb too, cross-built,
+#       where the cross compiler and libraries of each are installed;
 #   brunavel-<version>-win64.zip  from the Windows build in <build>/windows,
 #       where MinGW-w64 is installed (cmake/windows.cmake).
 # Both are made by CPack (cmake/deb.cmake, cmake/zip.cmake).
@@ -23,8 +23,9 @@ endfunction()
 
 find_program(BRUNAVEL_DPKG_BUILDFLAGS dpkg-buildflags)
 find_program(BRUNAVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(BRUNAVEL_DPKG_ARCHITECTURE dpkg-architecture)
 find_program(BRUNAVEL_DPKG dpkg)
-if(NOT BRUNAVEL_DPKG_BUILDFLAGS OR NOT BRUNAVEL_DPKG_SHLIBDEPS OR NOT BRUNAVEL_DPKG)
+if(NOT BRUNAVEL_DPKG_BUILDFLAGS OR NOT BRUNAVEL_DPKG_SHLIBDEPS OR NOT BRUNAVEL_DPKG_ARCHITECTURE OR NOT BRUNAVEL_DPKG)
   package_unavailable("dpkg-buildflags and dpkg-shlibdeps are missing (apt-get install dpkg-dev)")
   return()
 endif()
@@ -87,19 +88,25 @@ function(deb_package arch)
 endfunction()
 
 deb_package(${deb_arch})
-# The arm64 package (Raspberry Pi OS 64-bit, Debian and Ubuntu on arm64),
-# where the arm64 cross compiler and libedit for arm64 are installed
-# (tools/setup-debian --cross).
-if(NOT deb_arch STREQUAL arm64)
-  find_program(BRUNAVEL_ARM64_CXX aarch64-linux-gnu-g++)
-  find_file(BRUNAVEL_ARM64_LIBEDIT libedit.so PATHS /usr/lib/aarch64-linux-gnu NO_DEFAULT_PATH)
-  if(BRUNAVEL_ARM64_CXX AND BRUNAVEL_ARM64_LIBEDIT)
-    deb_package(arm64 ${PROJECT_SOURCE_DIR}/cmake/cross-arm64.cmake)
-  else()
-    message(STATUS "arm64 package: the arm64 cross compiler or libedit for arm64 is missing "
-                   "(tools/setup-debian --cross): the package target makes no arm64 .deb")
+# The packages of the ARM boards: arm64 (Raspberry Pi OS 64-bit, Debian
+# and Ubuntu on arm64) and armhf (Raspberry Pi OS 32-bit), each where its
+# cross compiler and its libedit are installed (tools/setup-debian
+# --cross).
+foreach(arch arm64 armhf)
+  if(arch STREQUAL deb_arch)
+    continue()
   endif()
-endif()
+  execute_process(COMMAND ${BRUNAVEL_DPKG_ARCHITECTURE} -a ${arch} -qDEB_HOST_MULTIARCH
+                  OUTPUT_VARIABLE triplet OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  find_program(BRUNAVEL_${arch}_CXX ${triplet}-g++)
+  find_file(BRUNAVEL_${arch}_LIBEDIT libedit.so PATHS /usr/lib/${triplet} NO_DEFAULT_PATH)
+  if(BRUNAVEL_${arch}_CXX AND BRUNAVEL_${arch}_LIBEDIT)
+    deb_package(${arch} ${PROJECT_SOURCE_DIR}/cmake/cross-${arch}.cmake)
+  else()
+    message(STATUS "${arch} package: the ${arch} cross compiler or libedit for ${arch} is missing "
+                   "(tools/setup-debian --cross): the package target makes no ${arch} .deb")
+  endif()
+endforeach()
 if(BRUNAVEL_WINDOWS_EXE)
   set(zip_file brunavel-${PROJECT_VERSION}-win64.zip)
   list(APPEND package_commands
