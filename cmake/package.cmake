@@ -7,7 +7,9 @@
 #       where the cross compiler and libraries of each are installed;
 #   brunavel-<version>-win64.zip  from the Windows build in <build>/windows,
 #       where MinGW-w64 is installed (cmake/windows.cmake).
-# Both are made by CPack (cmake/deb.cmake, cmake/zip.cmake).
+# The .deb files are made by CPack (cmake/deb.cmake), the zip from the
+# Windows build's install (cmake/zip.cmake); both are the same bytes from
+# one build to the next, wherever and whenever it is made.
 
 if(WIN32 OR CMAKE_CROSSCOMPILING OR BRUNAVEL_DEB OR NOT PROJECT_IS_TOP_LEVEL)
   return()
@@ -49,6 +51,11 @@ endfunction()
 execute_process(COMMAND ${BRUNAVEL_DPKG} --print-architecture
                 OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
+# The steps that make the packages, each dated by the last commit and
+# under umask 022 (packaging/reproducibly.cmake).
+set(reproducibly ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DRELEASE_EPOCH=${BRUNAVEL_RELEASE_EPOCH}
+                 -P ${PROJECT_SOURCE_DIR}/packaging/reproducibly.cmake --)
+
 include(ExternalProject)
 set(package_commands)
 set(package_depends)
@@ -64,6 +71,10 @@ function(deb_package arch)
     set(cross -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${ARGV1} -DBRUNAVEL_DEB_ARCH:STRING=${arch})
   endif()
   set(dir ${CMAKE_BINARY_DIR}/deb-${arch})
+  # dpkg-buildflags maps the source folder away; the build folder too, as
+  # the build ID is taken before the debugging sections, which name it,
+  # are stripped.
+  string(APPEND cxxflags " -ffile-prefix-map=${dir}=.")
   ExternalProject_Add(brunavel_deb_${arch}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
@@ -81,8 +92,9 @@ function(deb_package arch)
     EXCLUDE_FROM_ALL ON)
   set(file brunavel_${PROJECT_VERSION}_${arch}.deb)
   set(package_commands ${package_commands}
-    COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${dir}/CPackConfig.cmake -B ${dir}
-    COMMAND ${CMAKE_COMMAND} -E copy ${dir}/${file} ${CMAKE_BINARY_DIR}
+    COMMAND ${reproducibly} ${CMAKE_CPACK_COMMAND} -G DEB --config ${dir}/CPackConfig.cmake -B ${dir}
+    COMMAND ${reproducibly} ${CMAKE_COMMAND} -DKIND=deb -DIN=${dir}/${file} -DOUT=${CMAKE_BINARY_DIR}/${file}
+            -P ${BRUNAVEL_PACKAGE_FILE}
     PARENT_SCOPE)
   set(package_depends ${package_depends} brunavel_deb_${arch} PARENT_SCOPE)
 endfunction()
@@ -108,11 +120,24 @@ foreach(arch arm64 armhf)
   endif()
 endforeach()
 if(BRUNAVEL_WINDOWS_EXE)
-  set(zip_file brunavel-${PROJECT_VERSION}-win64.zip)
+  # The zip's folder installed afresh, stripped (strip dates the .exe's
+  # header), then zipped; under fakeroot, as a zip holds the owner of each
+  # file, and that is root's whoever builds.
+  find_program(BRUNAVEL_FAKEROOT fakeroot)
+  set(fakeroot ${BRUNAVEL_FAKEROOT})
+  if(NOT BRUNAVEL_FAKEROOT)
+    set(fakeroot)
+    message(STATUS "Windows zip: fakeroot is missing (apt-get install fakeroot): the zip names the builder as the "
+                   "owner of its files, and differs from a zip that another user makes")
+  endif()
+  set(zip_top brunavel-${PROJECT_VERSION}-win64)
+  set(zip_folder ${BRUNAVEL_WINDOWS_DIR}/zip/${zip_top})
   list(APPEND package_commands
     COMMAND ${CMAKE_COMMAND} --build ${BRUNAVEL_WINDOWS_DIR} --target zip_files
-    COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BRUNAVEL_WINDOWS_DIR}/CPackConfig.cmake -B ${BRUNAVEL_WINDOWS_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy ${BRUNAVEL_WINDOWS_DIR}/${zip_file} ${CMAKE_BINARY_DIR})
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRUNAVEL_WINDOWS_DIR}/zip
+    COMMAND ${reproducibly} ${CMAKE_COMMAND} --install ${BRUNAVEL_WINDOWS_DIR} --prefix ${zip_folder} --strip
+    COMMAND ${reproducibly} ${fakeroot} ${CMAKE_COMMAND} -DKIND=zip -DIN=${zip_folder}
+            -DOUT=${CMAKE_BINARY_DIR}/${zip_top}.zip -P ${PROJECT_SOURCE_DIR}/packaging/package-file.cmake)
   list(APPEND package_depends brunavel_windows)
 else()
   message(STATUS "Windows zip: ${BRUNAVEL_WINDOWS_MISSING}: the package target makes the .deb only")

@@ -1,11 +1,12 @@
-# The Windows zip brunavel-<version>-win64.zip, made by CPack in the
-# Windows build: one folder brunavel-<version>-win64 holding brunavel.exe,
+# The Windows zip brunavel-<version>-win64.zip, made from the Windows
+# build's install: one folder brunavel-<version>-win64 holding brunavel.exe,
 # the text files with CR LF line ends (README.txt for Windows users;
 # the manual page's Windows form as plain text in brunavel.txt;
 # Preserved-metadata.txt, the list that the banner calls Readme.txt;
 # LICENSE.txt, NEWS.txt) and the sample in samples/. The text files are
 # made by the target zip_files, which the package target builds before it
-# runs CPack: brunavel.txt needs groff.
+# installs the folder and zips it (cmake/package.cmake): brunavel.txt
+# needs groff.
 
 set(zip_files ${PROJECT_BINARY_DIR}/zip-files)
 find_program(BRUNAVEL_GROFF groff)
@@ -30,11 +31,3 @@ add_custom_target(zip_files DEPENDS ${zip_texts})
 install(TARGETS brunavel RUNTIME DESTINATION .)
 install(FILES ${zip_texts} DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/terrain-120x100.dem DESTINATION samples)
-
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME brunavel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME brunavel-${PROJECT_VERSION}-win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES ON)
-include(CPack)
