@@ -28,7 +28,7 @@ find_program(BRUNAVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(BRUNAVEL_DPKG_ARCHITECTURE dpkg-architecture)
 find_program(BRUNAVEL_DPKG dpkg)
 if(NOT BRUNAVEL_DPKG_BUILDFLAGS OR NOT BRUNAVEL_DPKG_SHLIBDEPS OR NOT BRUNAVEL_DPKG_ARCHITECTURE OR NOT BRUNAVEL_DPKG)
-  package_unavailable("dpkg-buildflags and dpkg-shlibdeps are missing (apt-get install dpkg-dev)")
+  package_unavailable("dpkg-buildflags, dpkg-shlibdeps or dpkg-architecture is missing (apt-get install dpkg-dev)")
   return()
 endif()
 
@@ -51,8 +51,8 @@ endfunction()
 execute_process(COMMAND ${BRUNAVEL_DPKG} --print-architecture
                 OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
-# The steps that make the packages, each dated by the last commit and
-# under umask 022 (packaging/reproducibly.cmake).
+# The steps that make the packages, each dated by the last commit, in UTC
+# and under umask 022 (packaging/reproducibly.cmake).
 set(reproducibly ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DRELEASE_EPOCH=${BRUNAVEL_RELEASE_EPOCH}
                  -P ${PROJECT_SOURCE_DIR}/packaging/reproducibly.cmake --)
 
@@ -137,7 +137,7 @@ if(BRUNAVEL_WINDOWS_EXE)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${BRUNAVEL_WINDOWS_DIR}/zip
     COMMAND ${reproducibly} ${CMAKE_COMMAND} --install ${BRUNAVEL_WINDOWS_DIR} --prefix ${zip_folder} --strip
     COMMAND ${reproducibly} ${fakeroot} ${CMAKE_COMMAND} -DKIND=zip -DIN=${zip_folder}
-            -DOUT=${CMAKE_BINARY_DIR}/${zip_top}.zip -P ${PROJECT_SOURCE_DIR}/packaging/package-file.cmake)
+            -DOUT=${CMAKE_BINARY_DIR}/${zip_top}.zip -P ${BRUNAVEL_PACKAGE_FILE})
   list(APPEND package_depends brunavel_windows)
 else()
   message(STATUS "Windows zip: ${BRUNAVEL_WINDOWS_MISSING}: the package target makes the .deb only")
