@@ -1,5 +1,6 @@
 # What the cross-builds for Debian's other architectures share
-# (cmake/cross-arm64.cmake, cross-i386.cmake, cross-s390x.cmake set
+# (cmake/cross-arm64.cmake, cross-armhf.cmake, cross-i386.cmake,
+# cross-ppc64el.cmake, cross-riscv64.cmake and cross-s390x.cmake set
 # BRUNAVEL_CROSS_TRIPLET, the compiler's prefix, and
 # CMAKE_LIBRARY_ARCHITECTURE, the folder of Debian's multiarch libraries
 # under /usr/lib). Debian's cross compilers (g++-<triplet>) bring their C

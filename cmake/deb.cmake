@@ -6,8 +6,6 @@
 
 set(BRUNAVEL_MAINTAINER "the brunavel developers <brunavel@example.org>" CACHE STRING
     "Maintainer of the Debian package: name <address>")
-# The date of the release, in the form of a Debian changelog entry.
-set(BRUNAVEL_RELEASE_DATE "Wed, 23 Dec 2026 12:00:00 +0000")
 
 set(deb_files ${PROJECT_BINARY_DIR}/deb-files)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${deb_files}/changelog @ONLY)

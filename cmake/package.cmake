@@ -3,11 +3,13 @@
 #   brunavel_<version>_<arch>.deb  from a build of its own in <build>/deb-<arch>,
 #       configured with Debian's hardening flags (dpkg-buildflags: fortify,
 #       stack protector, relro and now; PIE is the compiler's default);
-#       and brunavel_<version>_arm64.deb too, cross-built, where the arm64
-#       cross compiler and libraries are installed;
+#       and brunavel_<version>_arm64.deb and _armhf.deb too, cross-built,
+#       where the cross compiler and libraries of each are installed;
 #   brunavel-<version>-win64.zip  from the Windows build in <build>/windows,
 #       where MinGW-w64 is installed (cmake/windows.cmake).
-# Both are made by CPack (cmake/deb.cmake, cmake/zip.cmake).
+# The .deb files are made by CPack (cmake/deb.cmake), the zip from the
+# Windows build's install (cmake/zip.cmake); both are the same bytes from
+# one build to the next, wherever and whenever it is made.
 
 if(WIN32 OR CMAKE_CROSSCOMPILING OR BRUNAVEL_DEB OR NOT PROJECT_IS_TOP_LEVEL)
   return()
@@ -23,9 +25,10 @@ endfunction()
 
 find_program(BRUNAVEL_DPKG_BUILDFLAGS dpkg-buildflags)
 find_program(BRUNAVEL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(BRUNAVEL_DPKG_ARCHITECTURE dpkg-architecture)
 find_program(BRUNAVEL_DPKG dpkg)
-if(NOT BRUNAVEL_DPKG_BUILDFLAGS OR NOT BRUNAVEL_DPKG_SHLIBDEPS OR NOT BRUNAVEL_DPKG)
-  package_unavailable("dpkg-buildflags and dpkg-shlibdeps are missing (apt-get install dpkg-dev)")
+if(NOT BRUNAVEL_DPKG_BUILDFLAGS OR NOT BRUNAVEL_DPKG_SHLIBDEPS OR NOT BRUNAVEL_DPKG_ARCHITECTURE OR NOT BRUNAVEL_DPKG)
+  package_unavailable("dpkg-buildflags, dpkg-shlibdeps or dpkg-architecture is missing (apt-get install dpkg-dev)")
   return()
 endif()
 
@@ -48,6 +51,11 @@ endfunction()
 execute_process(COMMAND ${BRUNAVEL_DPKG} --print-architecture
                 OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
+# The steps that make the packages, each dated by the last commit, in UTC
+# and under umask 022 (packaging/reproducibly.cmake).
+set(reproducibly ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DRELEASE_EPOCH=${BRUNAVEL_RELEASE_EPOCH}
+                 -P ${PROJECT_SOURCE_DIR}/packaging/reproducibly.cmake --)
+
 include(ExternalProject)
 set(package_commands)
 set(package_depends)
@@ -63,6 +71,10 @@ function(deb_package arch)
     set(cross -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${ARGV1} -DBRUNAVEL_DEB_ARCH:STRING=${arch})
   endif()
   set(dir ${CMAKE_BINARY_DIR}/deb-${arch})
+  # dpkg-buildflags maps the source folder away; the build folder too, as
+  # the build ID is taken before the debugging sections, which name it,
+  # are stripped.
+  string(APPEND cxxflags " -ffile-prefix-map=${dir}=.")
   ExternalProject_Add(brunavel_deb_${arch}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
@@ -80,32 +92,39 @@ function(deb_package arch)
     EXCLUDE_FROM_ALL ON)
   set(file brunavel_${PROJECT_VERSION}_${arch}.deb)
   set(package_commands ${package_commands}
-    COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${dir}/CPackConfig.cmake -B ${dir}
-    COMMAND ${CMAKE_COMMAND} -E copy ${dir}/${file} ${CMAKE_BINARY_DIR}
+    COMMAND ${reproducibly} ${CMAKE_CPACK_COMMAND} -G DEB --config ${dir}/CPackConfig.cmake -B ${dir}
+    COMMAND ${reproducibly} ${CMAKE_COMMAND} -DKIND=deb -DIN=${dir}/${file} -DOUT=${CMAKE_BINARY_DIR}/${file}
+            -P ${BRUNAVEL_PACKAGE_FILE}
     PARENT_SCOPE)
   set(package_depends ${package_depends} brunavel_deb_${arch} PARENT_SCOPE)
 endfunction()
 
 deb_package(${deb_arch})
-# The arm64 package (Raspberry Pi OS 64-bit, Debian and Ubuntu on arm64),
-# where the arm64 cross compiler and libedit for arm64 are installed
-# (tools/setup-debian --cross).
-if(NOT deb_arch STREQUAL arm64)
-  find_program(BRUNAVEL_ARM64_CXX aarch64-linux-gnu-g++)
-  find_file(BRUNAVEL_ARM64_LIBEDIT libedit.so PATHS /usr/lib/aarch64-linux-gnu NO_DEFAULT_PATH)
-  if(BRUNAVEL_ARM64_CXX AND BRUNAVEL_ARM64_LIBEDIT)
-    deb_package(arm64 ${PROJECT_SOURCE_DIR}/cmake/cross-arm64.cmake)
-  else()
-    message(STATUS "arm64 package: the arm64 cross compiler or libedit for arm64 is missing "
-                   "(tools/setup-debian --cross): the package target makes no arm64 .deb")
+# The packages of the ARM boards: arm64 (Raspberry Pi OS 64-bit, Debian
+# and Ubuntu on arm64) and armhf (Raspberry Pi OS 32-bit), each where its
+# cross compiler and its libedit are installed (tools/setup-debian
+# --cross).
+foreach(arch arm64 armhf)
+  if(arch STREQUAL deb_arch)
+    continue()
   endif()
-endif()
+  execute_process(COMMAND ${BRUNAVEL_DPKG_ARCHITECTURE} -a ${arch} -qDEB_HOST_MULTIARCH
+                  OUTPUT_VARIABLE triplet OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  find_program(BRUNAVEL_${arch}_CXX ${triplet}-g++)
+  find_file(BRUNAVEL_${arch}_LIBEDIT libedit.so PATHS /usr/lib/${triplet} NO_DEFAULT_PATH)
+  if(BRUNAVEL_${arch}_CXX AND BRUNAVEL_${arch}_LIBEDIT)
+    deb_package(${arch} ${PROJECT_SOURCE_DIR}/cmake/cross-${arch}.cmake)
+  else()
+    message(STATUS "${arch} package: the ${arch} cross compiler or libedit for ${arch} is missing "
+                   "(tools/setup-debian --cross): the package target makes no ${arch} .deb")
+  endif()
+endforeach()
 if(BRUNAVEL_WINDOWS_EXE)
-  set(zip_file brunavel-${PROJECT_VERSION}-win64.zip)
+  # The Windows build makes its zip itself (cmake/zip.cmake).
+  set(zip brunavel-${PROJECT_VERSION}-win64.zip)
   list(APPEND package_commands
-    COMMAND ${CMAKE_COMMAND} --build ${BRUNAVEL_WINDOWS_DIR} --target zip_files
-    COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BRUNAVEL_WINDOWS_DIR}/CPackConfig.cmake -B ${BRUNAVEL_WINDOWS_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy ${BRUNAVEL_WINDOWS_DIR}/${zip_file} ${CMAKE_BINARY_DIR})
+    COMMAND ${CMAKE_COMMAND} --build ${BRUNAVEL_WINDOWS_DIR} --target package
+    COMMAND ${CMAKE_COMMAND} -E copy ${BRUNAVEL_WINDOWS_DIR}/${zip} ${CMAKE_BINARY_DIR}/${zip})
   list(APPEND package_depends brunavel_windows)
 else()
   message(STATUS "Windows zip: ${BRUNAVEL_WINDOWS_MISSING}: the package target makes the .deb only")

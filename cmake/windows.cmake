@@ -27,13 +27,16 @@ endif()
 include(ExternalProject)
 set(BRUNAVEL_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
 # Warnings fail this build when they fail the native one (the presets of
-# CI: CMakePresets.json).
+# CI: CMakePresets.json). The source and build folders' names are mapped
+# away, so that no path of the building machine (__FILE__) can enter the
+# zip's brunavel.exe, as dpkg-buildflags does for the .deb.
 ExternalProject_Add(brunavel_windows
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${BRUNAVEL_WINDOWS_DIR}
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
     -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${BRUNAVEL_WINDOWS_DIR}=."
     -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
     -DBRUNAVEL_TESTS=OFF
   BUILD_ALWAYS ON

@@ -1,12 +1,15 @@
-# The Windows zip brunavel-<version>-win64.zip, made by CPack in the
-# Windows build: one folder brunavel-<version>-win64 holding brunavel.exe,
+# The Windows zip brunavel-<version>-win64.zip, made from the Windows
+# build's install: one folder brunavel-<version>-win64 holding brunavel.exe,
 # the text files with CR LF line ends (README.txt for Windows users;
 # the manual page's Windows form as plain text in brunavel.txt;
 # Preserved-metadata.txt, the list that the banner calls Readme.txt;
 # LICENSE.txt; NEWS.txt, the news of the released versions as plain text)
-# and the sample in samples/. The text files are
-# made by the target zip_files, part of the build where groff is installed
-# (brunavel.txt needs it), so that the package target and cpack find them.
+# and the sample in samples/. The text files are made by the target
+# zip_files, part of the build where groff is installed (brunavel.txt
+# needs it). This build's target package writes the zip into the build
+# folder; the native build's package target (cmake/package.cmake) has it
+# made so and copies it up. The same bytes from one build to the next,
+# wherever and whenever it is made.
 
 set(zip_files ${PROJECT_BINARY_DIR}/zip-files)
 find_program(BRUNAVEL_GROFF groff)
@@ -39,10 +42,26 @@ install(TARGETS brunavel RUNTIME DESTINATION .)
 install(FILES ${zip_texts} DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/terrain-120x100.dem DESTINATION samples)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME brunavel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_FILE_NAME brunavel-${PROJECT_VERSION}-win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES ON)
-include(CPack)
+# The zip's folder installed afresh, stripped (strip dates the .exe's
+# header), then zipped, each step dated by the last commit
+# (packaging/reproducibly.cmake); under fakeroot, as a zip holds the owner
+# of each file, and that is root's whoever builds.
+find_program(BRUNAVEL_FAKEROOT fakeroot)
+set(fakeroot ${BRUNAVEL_FAKEROOT})
+if(NOT BRUNAVEL_FAKEROOT)
+  set(fakeroot)
+  message(STATUS "Windows zip: fakeroot is missing (apt-get install fakeroot): the zip names the builder as the "
+                 "owner of its files, and differs from a zip that another user makes")
+endif()
+set(reproducibly ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DRELEASE_EPOCH=${BRUNAVEL_RELEASE_EPOCH}
+                 -P ${PROJECT_SOURCE_DIR}/packaging/reproducibly.cmake --)
+set(zip_top brunavel-${PROJECT_VERSION}-win64)
+set(zip_folder ${PROJECT_BINARY_DIR}/zip/${zip_top})
+add_custom_target(package
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/zip
+  COMMAND ${reproducibly} ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${zip_folder} --strip
+  COMMAND ${reproducibly} ${fakeroot} ${CMAKE_COMMAND} -DKIND=zip -DIN=${zip_folder}
+          -DOUT=${PROJECT_BINARY_DIR}/${zip_top}.zip -P ${BRUNAVEL_PACKAGE_FILE}
+  COMMENT "The Windows zip ${PROJECT_BINARY_DIR}/${zip_top}.zip"
+  VERBATIM)
+add_dependencies(package brunavel zip_files)

@@ -1,4 +1,4 @@
-# cmake -DKIND=gzip|text|manual|windows-manual|news -DIN=... -DOUT=... [-DGROFF=...] -P package-file.cmake
+# cmake -DKIND=gzip|text|manual|windows-manual|news|deb|zip -DIN=... -DOUT=... [-DGROFF=...] -P package-file.cmake
 # Makes one file of a package from a file of the source tree:
 #   gzip    compressed as Debian wants it (gzip -9n: no name, no time stamp,
 #           so the package is the same from one build to the next);
@@ -10,7 +10,17 @@
 #           file: without the page's header and footer lines;
 #   news    NEWS.md as plain text, of the released versions alone (the
 #           sections headed by a version number; not "Unreleased"), with CR
-#           LF line ends.
+#           LF line ends;
+#   deb     the Debian package IN, made by CPack, as the package OUT with its
+#           Installed-Size counted as dpkg-gencontrol counts it (each file's
+#           size in KiB, rounded up, and 1 for each folder); CPack adds up
+#           the sizes that the file system gives the folders, which differ
+#           from one kind of file system to another. dpkg-deb makes OUT
+#           from IN's files, dated SOURCE_DATE_EPOCH;
+#   zip     the folder IN, one folder holding the files to ship, as the zip
+#           OUT: its files alone, in the order of their names, each dated
+#           SOURCE_DATE_EPOCH (packaging/reproducibly.cmake), so that
+#           the same files give the same zip.
 cmake_minimum_required(VERSION 3.25)
 
 function(write_with_crlf text)
@@ -85,6 +95,47 @@ elseif(KIND STREQUAL "news")
     endif()
   endforeach()
   write_with_crlf("${text}")
+elseif(KIND STREQUAL "deb")
+  if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    message(FATAL_ERROR "package-file.cmake: the .deb needs SOURCE_DATE_EPOCH (packaging/reproducibly.cmake)")
+  endif()
+  set(root ${OUT}.d)
+  file(REMOVE_RECURSE ${root})
+  execute_process(COMMAND dpkg-deb --raw-extract ${IN} ${root} COMMAND_ERROR_IS_FATAL ANY)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${root} ${root}/*)
+  set(kib 0)
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^DEBIAN(/|$)")
+      continue()
+    elseif(IS_DIRECTORY ${root}/${entry} AND NOT IS_SYMLINK ${root}/${entry})
+      math(EXPR kib "${kib} + 1")
+    else()
+      file(SIZE ${root}/${entry} bytes)
+      math(EXPR kib "${kib} + (${bytes} + 1023) / 1024")
+    endif()
+  endforeach()
+  file(READ ${root}/DEBIAN/control control)
+  string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
+  file(WRITE ${root}/DEBIAN/control "${control}")
+  file(REMOVE ${OUT})
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zgzip --build ${root} ${OUT}
+                  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE_RECURSE ${root})
+elseif(KIND STREQUAL "zip")
+  if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    message(FATAL_ERROR "package-file.cmake: the zip needs SOURCE_DATE_EPOCH (packaging/reproducibly.cmake)")
+  endif()
+  # The file names, sorted: the order of a folder's listing is the file
+  # system's.
+  get_filename_component(parent ${IN} DIRECTORY)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${parent} ${IN}/*)
+  list(SORT files)
+  # SOURCE_DATE_EPOCH set, cmake -E tar gives each entry that time as its
+  # modification, access and change times (--mtime would set the first
+  # alone).
+  file(REMOVE ${OUT})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${OUT} --format=zip -- ${files}
+                  WORKING_DIRECTORY ${parent} COMMAND_ERROR_IS_FATAL ANY)
 else()
   message(FATAL_ERROR "package-file.cmake: unknown KIND '${KIND}'")
 endif()
