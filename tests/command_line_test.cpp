@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/processes.h"
 #include "support/run.h"
 #include "support/transcript.h"
 
@@ -212,8 +213,8 @@ TEST(CommandLine, TextIntoAFullDeviceFails) {
         SCOPED_TRACE(option);
         TempDir dir;
         std::string command = testing_support::runner_command(binary).append(" ").append(option);
-        command.append(" >/dev/full 2>'").append((dir / "err").string()).append("'");
-        int status = std::system(command.c_str());
+        command.append(" >/dev/full 2>").append(testing_support::shell_quoted((dir / "err").string()));
+        int status = testing_support::run_shell(command);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_EQ(dir.read("err"), "brunavel: error writing to standard output: No space left on device\n");

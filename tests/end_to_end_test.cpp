@@ -21,6 +21,7 @@
 #include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/interrupt.h"
+#include "support/processes.h"
 #include "support/run.h"
 #include "support/transcript.h"
 #include "support/usgs_compare.h"
@@ -30,6 +31,7 @@ namespace {
 
 using testing_support::RunResult;
 using testing_support::SameBytes;
+using testing_support::shell_quoted;
 using testing_support::TempDir;
 
 using fixtures::three_by_two;
@@ -149,8 +151,8 @@ TEST(EndToEnd, CheckedInFixtureIsWhatTheWriterOfTestFilesGives) {
 TEST(EndToEnd, SampleIsWhatTheGeneratorWrites) {
     TempDir dir;
     std::string command =
-        testing_support::tool_command(MAKE_MICRODEM_BINARY) + " 120 100 '" + (dir / "sample.dem").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+        testing_support::tool_command(MAKE_MICRODEM_BINARY) + " 120 100 " + shell_quoted((dir / "sample.dem").string());
+    ASSERT_EQ(testing_support::run_shell(command), 0);
     std::ifstream in(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
     EXPECT_EQ(dir.read("sample.dem"), std::string(std::istreambuf_iterator<char>(in), {}));
 }
@@ -313,14 +315,15 @@ TEST(EndToEnd, DamagedSampleStillConverts) {
 // mistake: refused before anything of it is shown.
 TEST(EndToEnd, GeoTiffIsRefused) {
     SKIP_ON_THE_WINDOWS_BUILD("the GeoTIFF is made by the test, once");
-    if (std::system("command -v gdal_translate >/dev/null 2>&1") != 0) {
+    if (testing_support::run_shell("command -v gdal_translate >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "gdal_translate is not installed (apt-get install gdal-bin)";
     }
     TempDir dir;
     dir.write("in.dem", three_by_two());
     ASSERT_EQ(testing_support::run_brunavel(dir, "in.dem\nout.usgs\n").exit_status, 0);
-    std::string command = "cd '" + dir.path().string() + "' && gdal_translate -q -of GTiff out.usgs terrain.tif";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string command =
+        "cd " + shell_quoted(dir.path().string()) + " && gdal_translate -q -of GTiff out.usgs terrain.tif";
+    ASSERT_EQ(testing_support::run_shell(command), 0);
     RunResult r = testing_support::run_brunavel(dir, "terrain.tif\nx.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: 'terrain.tif' is not a MicroDem DEM file: it is a TIFF image; nothing was converted\n");
@@ -483,9 +486,9 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
     SKIP_ON_THE_WINDOWS_BUILD("a tmpfs in a mount namespace");
     TempDir dir;
     std::filesystem::create_directory(dir / "small");
-    std::string probe =
-        "cd '" + dir.path().string() + "' && unshare -rm mount -t tmpfs -o size=64k tmpfs small >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) {
+    std::string probe = "cd " + shell_quoted(dir.path().string()) +
+                        " && unshare -rm mount -t tmpfs -o size=64k tmpfs small >/dev/null 2>&1";
+    if (testing_support::run_shell(probe) != 0) {
         GTEST_SKIP() << "unshare -rm mount is not allowed here (or not under valgrind): no small tmpfs to fill";
     }
     write_wide_grid(dir);
@@ -494,9 +497,8 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
                          testing_support::runner_command(BRUNAVEL_BINARY) +
                          " < stdin > out.txt 2> err.txt; echo $? > status.txt; cat small/out.dem > after.txt; "
                          "ls -A small > list.txt";
-    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && unshare -rm sh -c " +
-                          testing_support::shell_quoted(inside);
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string command = "cd " + shell_quoted(dir.path().string()) + " && unshare -rm sh -c " + shell_quoted(inside);
+    ASSERT_EQ(testing_support::run_shell(command), 0);
     EXPECT_EQ(dir.read("status.txt"), "1\n");
     EXPECT_EQ(dir.read("err.txt"),
               "brunavel: error writing 'small/out.dem': No space left on device\n"
@@ -529,17 +531,13 @@ TEST(EndToEnd, ClosedPipeIsAWriteError) {
 // pipe gone, as in brunavel | head -1): the transcript is lost, the
 // conversion is not.
 TEST(EndToEnd, ClosedStandardOutputLosesNoConversion) {
-    SKIP_ON_THE_WINDOWS_BUILD("a POSIX shell pipeline");
+    SKIP_ON_THE_WINDOWS_BUILD("a pipe whose reader has gone, as a POSIX pipeline gives it");
     TempDir dir;
     dir.write("in.dem", three_by_two());
-    dir.write("stdin", std::string("in.dem\nout.dem\n"));
-    // true has ended long before the converter starts writing.
-    std::string command = "cd '" + dir.path().string() + "' && { sleep 1; " +
-                          testing_support::runner_command(BRUNAVEL_BINARY) +
-                          " < stdin 2> err.txt; echo $? > status.txt; } | true";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(dir.read("status.txt"), "0\n");
-    EXPECT_EQ(dir.read("err.txt"), "");
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().close_output());
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "support/processes.h"
 #include "support/run.h"
 
 namespace {
@@ -73,6 +74,7 @@ std::string answers_typed(const std::vector<Keys>& keys, int answers, const std:
     EXPECT_EQ(pipe(result), 0);
     pid_t child = fork();
     if (child == 0) {
+        testing_support::default_signals();
         int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
         if (slave < 0) _exit(100);
         dup2(slave, STDIN_FILENO);

@@ -29,62 +29,31 @@
 #include "support/fixtures.h"
 #include "support/interrupt.h"
 #include "support/large_grid.h"
+#include "support/processes.h"
 #include "support/run.h"
+#include "support/tmux.h"
 
 namespace {
 
 using testing_support::shell_quoted;
 using testing_support::TempDir;
 
-std::string run_command(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        std::size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
-        pclose(p);
-    }
-    return out;
-}
-
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
+// A tmux pane that runs the converter in dir, then shows the terminal it
+// left and what it left unread.
 class Pane {
 public:
-    // A server of its own for each pane: a killed server may still be
-    // going down when the next test starts one on the same socket.
     // environment: assignments for env(1) ("LANG=C.UTF-8"), given to the converter.
     explicit Pane(const TempDir& dir, const std::string& environment = "", int columns = kColumns)
-        : socket_("brunavel-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_started)) {
-        // sh catches SIGINT and SIGQUIT so that Ctrl-C and Ctrl-\ end the
-        // converter alone; the converter starts with the default action, as
-        // a caught signal is not inherited.
-        std::string inner = "trap : INT QUIT; cd " + shell_quoted(dir.path().string()) + " && env " + environment +
-                            " " + testing_support::runner_command(BRUNAVEL_BINARY) + "; echo EXIT=$?; stty -a; echo " +
-                            left_mark + "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark +
-                            "; exec sleep 600";
-        tmux("new-session -d -s t -x " + std::to_string(columns) + " -y 200 " +
-             shell_quoted("sh -c " + shell_quoted(inner)));
-    }
-    ~Pane() { tmux("kill-server"); }
+        : pane_(command(dir, environment), columns, 200, 10) {}
 
-    void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
-    // The converter's process id: the descendant of the pane's shell that
-    // runs brunavel; 0 if there is none.
-    int converter_pid() {
-        std::vector<int> pids = {std::atoi(tmux("display-message -p -t t '#{pane_pid}'").c_str())};
-        while (!pids.empty()) {
-            int pid = pids.back();
-            pids.pop_back();
-            std::string name;
-            std::ifstream(("/proc/" + std::to_string(pid) + "/comm").c_str()) >> name;
-            if (name == "brunavel") return pid;
-            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-            for (int child; children >> child;) pids.push_back(child);
-        }
-        return 0;
-    }
-    void resize(int columns) { tmux("resize-window -t t -x " + std::to_string(columns)); }
+    void keys(const std::string& keys) { pane_.keys(keys); }
+    void type(const std::string& text) { pane_.type(text); }
+    void resize(int columns) { pane_.resize(columns); }
+    std::string screen() { return pane_.screen(); }
+    // The screen once it shows text, or after ten seconds.
+    std::string wait_for(const std::string& text) { return pane_.wait_for(text); }
+    // The converter's process id; 0 if no process under the pane runs it.
+    int converter_pid() { return pane_.process_running(BRUNAVEL_BINARY); }
 
     // Enter at the banner, and the input question waited for.
     void to_input_question() {
@@ -102,9 +71,6 @@ public:
         type(output);
         keys("Enter");
     }
-    void type(const std::string& text) { tmux("send-keys -t t -l " + shell_quoted(text)); }
-
-    std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
 
     // The screen once the converter has ended and `stty -a` has shown the
     // terminal it left: EXIT= alone may show before stty has printed.
@@ -119,23 +85,23 @@ public:
         return screen.substr(from, to - from);
     }
 
-    // The screen once it shows text, or after ten seconds.
-    std::string wait_for(const std::string& text) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string s;
-        while ((s = screen()).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return s;
-    }
-
 private:
     static constexpr int kColumns = 120;
     static constexpr const char* end_mark = "STTY-SHOWN";
     static constexpr const char* left_mark = "LEFT-UNREAD:";
-    static inline int panes_started = 0;
-    std::string tmux(const std::string& args) { return run_command("tmux -L " + socket_ + " " + args + " 2>&1"); }
-    std::string socket_;
+
+    // sh catches SIGINT and SIGQUIT so that Ctrl-C and Ctrl-\ end the
+    // converter alone; the converter starts with every signal at its
+    // default action.
+    static std::string command(const TempDir& dir, const std::string& environment) {
+        return "trap : INT QUIT; cd " + shell_quoted(dir.path().string()) + " && " +
+               testing_support::with_default_signals(environment + " " +
+                                                     testing_support::runner_command(BRUNAVEL_BINARY)) +
+               "; echo EXIT=$?; stty -a; echo " + left_mark +
+               "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark + "; exec sleep 600";
+    }
+
+    testing_support::TmuxPane pane_;
 };
 
 std::vector<std::string> lines(const std::string& s) {
@@ -171,7 +137,7 @@ void expect_terminal_restored(const std::string& screen) {
 class Terminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_tmux())
+        if (!testing_support::have_tmux())
             GTEST_SKIP() << "tmux is not installed (apt-get install tmux): the terminal tests did not run";
         dir.write("in.dem", fixtures::three_by_two());
     }
@@ -422,7 +388,12 @@ TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
     kill(pid, SIGSTOP);
     ASSERT_FALSE(dir.exists("big.usgs")) << "the writing was done before the progress line showed";
     pane.keys("C-c");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The terminal has sent SIGINT once it waits for the stopped converter.
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!testing_support::signal_pending(pid, SIGINT) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(testing_support::signal_pending(pid, SIGINT)) << "Ctrl-C never reached the converter";
     kill(pid, SIGCONT);
     s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;

@@ -56,11 +56,10 @@ bool stopped_while_writing(const TempDir& dir, const RunOptions& options, Act ac
         while (run.running() && !writing_staged_output(dir)) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        kill(run.pid(), SIGSTOP);
         // Stopped, it writes no more: still short of the whole, it was caught writing.
-        bool caught = run.running() && writing_staged_output(dir);
+        bool caught = run.signal(SIGSTOP) && run.running() && writing_staged_output(dir);
         if (caught) act(run.pid());
-        kill(run.pid(), SIGCONT);
+        run.signal(SIGCONT);
         result = run.finish();
         if (caught) return true;
         std::error_code ec;
