@@ -16,12 +16,14 @@
 #include "support/fixtures.h"
 #include "support/processes.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/transcript.h"
 
 namespace {
 
 using testing_support::RunOptions;
 using testing_support::RunResult;
+using testing_support::SameBytes;
 using testing_support::TempDir;
 
 // The usage of each system: the description once, the forms of each apart.
@@ -94,7 +96,7 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
         RunResult r = run_with(dir, c.arguments, "in.dem\nout.dem\n");
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 0);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(SameBytes(c.out, r.out));
         EXPECT_EQ(r.err, "");
         EXPECT_FALSE(dir.exists("out.dem"));
     }
@@ -133,11 +135,11 @@ TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
             RunResult r = run_with(dir, arguments, script);
             EXPECT_FALSE(r.timed_out);
             EXPECT_EQ(r.exit_status, expected.exit_status);
-            EXPECT_EQ(r.out, expected.out);
+            EXPECT_TRUE(SameBytes(expected.out, r.out));
             EXPECT_EQ(r.err, kNotUsed + expected.err);
             ASSERT_EQ(dir.exists("out.dem"), plain.exists("out.dem"));
             if (plain.exists("out.dem")) {
-                EXPECT_EQ(dir.read("out.dem"), plain.read("out.dem"));
+                EXPECT_TRUE(SameBytes(plain.read("out.dem"), dir.read("out.dem")));
             }
         }
     }
@@ -175,11 +177,11 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         EXPECT_EQ(r.exit_status, c.exit_status);
         std::string shown = typed.out;
         shown.insert(input_asked, c.argument + "\n");
-        EXPECT_EQ(r.out, shown);
+        EXPECT_TRUE(SameBytes(shown, r.out));
         EXPECT_EQ(r.err, typed.err);
         ASSERT_EQ(dir.exists("out.dem"), plain.exists("out.dem"));
         if (plain.exists("out.dem")) {
-            EXPECT_EQ(dir.read("out.dem"), plain.read("out.dem"));
+            EXPECT_TRUE(SameBytes(plain.read("out.dem"), dir.read("out.dem")));
         }
     }
 }
@@ -217,7 +219,8 @@ TEST(CommandLine, TextIntoAFullDeviceFails) {
         int status = testing_support::run_shell(command);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(dir.read("err"), "brunavel: error writing to standard output: No space left on device\n");
+        EXPECT_TRUE(SameBytes("brunavel: error writing to standard output: No space left on device\n",
+                              dir.read("err")));
     }
 }
 

@@ -144,7 +144,7 @@ const std::vector<DialogueCase>& dialogue_cases() {
 
 TEST(EndToEnd, CheckedInFixtureIsWhatTheWriterOfTestFilesGives) {
     std::vector<std::uint8_t> bytes = three_by_two();
-    EXPECT_EQ(fixtures::checked_in("three-by-two.dem"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.dem"), std::string(bytes.begin(), bytes.end())));
 }
 
 // The shipped sample is still what the generator writes by default.
@@ -154,7 +154,7 @@ TEST(EndToEnd, SampleIsWhatTheGeneratorWrites) {
         testing_support::tool_command(MAKE_MICRODEM_BINARY) + " 120 100 " + shell_quoted((dir / "sample.dem").string());
     ASSERT_EQ(testing_support::run_shell(command), 0);
     std::ifstream in(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
-    EXPECT_EQ(dir.read("sample.dem"), std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_TRUE(SameBytes(std::string(std::istreambuf_iterator<char>(in), {}), dir.read("sample.dem")));
 }
 
 TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
@@ -178,12 +178,14 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked(c.input_failures),
-                                               output_asked(c.output_failures)));
+        EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked(c.input_failures),
+                                                    output_asked(c.output_failures)),
+                              r.out));
         ASSERT_TRUE(dir.exists(c.output_name));
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(c.output_name)));
-        EXPECT_EQ(dir.read(c.input_name), std::string(input.begin(), input.end()));  // the input is never touched
-        EXPECT_EQ(dir.read("b.dem"), std::string(input.begin(), input.end()));
+        // The input is never touched.
+        EXPECT_TRUE(SameBytes(std::string(input.begin(), input.end()), dir.read(c.input_name)));
+        EXPECT_TRUE(SameBytes(std::string(input.begin(), input.end()), dir.read("b.dem")));
         EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
     }
 }
@@ -201,7 +203,7 @@ TEST(EndToEnd, QuotesAroundAWholeAnswerAreTakenAwayOnWindowsOnly) {
     RunResult r = testing_support::run_brunavel(dir, "\"\"\n\"in put.dem\"\n\"out put.dem\"\n");
     const std::string empty_quoted = windows ? "" : "\"\"";  // the first answer, as the name tried
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({empty_quoted})));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({empty_quoted})), r.out));
     EXPECT_EQ(r.err, why_not_open(empty_quoted, "No such file or directory"));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
 }
@@ -264,8 +266,9 @@ TEST(EndToEnd, WrongSignatureIsConvertedWithAWarning) {
     EXPECT_EQ(r.err,
               "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
               "prefix; it is most likely not a MicroDem file\n");
-    EXPECT_EQ(r.out, transcript::banner() + input_asked() + "Not a Microdem DEM file or serious error. \n" +
-                         kHeaderEcho + output_asked() + kCornerEcho + transcript::closing());
+    EXPECT_TRUE(SameBytes(transcript::banner() + input_asked() + "Not a Microdem DEM file or serious error. \n" +
+                              kHeaderEcho + output_asked() + kCornerEcho + transcript::closing(),
+                          r.out));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
@@ -327,7 +330,7 @@ TEST(EndToEnd, GeoTiffIsRefused) {
     RunResult r = testing_support::run_brunavel(dir, "terrain.tif\nx.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: 'terrain.tif' is not a MicroDem DEM file: it is a TIFF image; nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
+    EXPECT_TRUE(SameBytes(transcript::stopped_after_reading(""), r.out));
     EXPECT_FALSE(dir.exists("x.dem"));
 }
 
@@ -345,9 +348,9 @@ TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     EXPECT_EQ(r.err,
               "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 123964 "
               "bytes; nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
+    EXPECT_TRUE(SameBytes(transcript::stopped_after_reading(""), r.out));
     EXPECT_FALSE(dir.exists("again.dem"));
-    EXPECT_EQ(dir.read("terrain.usgs.dem"), usgs);
+    EXPECT_TRUE(SameBytes(usgs, dir.read("terrain.usgs.dem")));
 }
 
 TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
@@ -371,7 +374,7 @@ TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
         RunResult r = testing_support::run_brunavel(dir, c.script, testing_support::RunOptions().timeout(10));
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 1);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(SameBytes(c.out, r.out));
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
     }
@@ -387,7 +390,7 @@ TEST(EndToEnd, TruncatedGridGivesVoidsAndAWarning) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, transcript::ends_early(3, 2));
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho), r.out));
     std::string golden = three_by_two_usgs();
     std::string expected = golden.substr(0, 3 * testing_support::kRecordBytes) +
                            usgs_model::type_b({3, 140, 240, 32767, 0, {}}) + usgs_model::type_c();
@@ -401,7 +404,7 @@ TEST(EndToEnd, ReadErrorInTheHeaderConvertsNothing) {
     RunResult r = testing_support::run_brunavel(dir, "/proc/self/mem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: error reading '/proc/self/mem': Input/output error; nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
+    EXPECT_TRUE(SameBytes(transcript::stopped_after_reading(""), r.out));
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
@@ -426,7 +429,7 @@ TEST(EndToEnd, ReadErrorInTheGridGivesVoids) {
     EXPECT_EQ(r.err,
               "brunavel: warning: error reading 'in.dem': Input/output error; 4 elevations are unread and written as "
               "voids\n");
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho), r.out));
     EXPECT_TRUE(SameBytes(dir.read("cut.usgs"), dir.read("out.dem")));
 }
 
@@ -436,7 +439,7 @@ TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n/dev/full\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: error writing '/dev/full': No space left on device\n");
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho), r.out));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
@@ -460,12 +463,12 @@ TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
                              std::string(name == Name::earlier
                                              ? "brunavel: removed the incomplete output; 'out.dem' is left as it was\n"
                                              : "brunavel: removed the incomplete output file 'out.dem'\n"));
-        EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+        EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho), r.out));
         EXPECT_EQ(std::filesystem::exists(dir / "out.dem"), name == Name::earlier);  // through the link, too
         EXPECT_FALSE(dir.exists("target.dem"));
         EXPECT_EQ(std::filesystem::is_symlink(dir / "out.dem"), name == Name::link);
         if (name == Name::earlier) {
-            EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+            EXPECT_TRUE(SameBytes("an earlier output", dir.read("out.dem")));
         }
         EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
     }
@@ -499,12 +502,13 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
                          "ls -A small > list.txt";
     std::string command = "cd " + shell_quoted(dir.path().string()) + " && unshare -rm sh -c " + shell_quoted(inside);
     ASSERT_EQ(testing_support::run_shell(command), 0);
-    EXPECT_EQ(dir.read("status.txt"), "1\n");
-    EXPECT_EQ(dir.read("err.txt"),
-              "brunavel: error writing 'small/out.dem': No space left on device\n"
-              "brunavel: removed the incomplete output; 'small/out.dem' is left as it was\n");
-    EXPECT_EQ(dir.read("after.txt"), "earlier");
-    EXPECT_EQ(dir.read("list.txt"), "out.dem\n");
+    EXPECT_TRUE(SameBytes("1\n", dir.read("status.txt")));
+    EXPECT_TRUE(
+        SameBytes("brunavel: error writing 'small/out.dem': No space left on device\n"
+                  "brunavel: removed the incomplete output; 'small/out.dem' is left as it was\n",
+                  dir.read("err.txt")));
+    EXPECT_TRUE(SameBytes("earlier", dir.read("after.txt")));
+    EXPECT_TRUE(SameBytes("out.dem\n", dir.read("list.txt")));
 }
 
 // A reader of the output FIFO that stops early: the failed write is
@@ -594,7 +598,7 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
                                  : "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
             EXPECT_EQ(dir.exists("out.dem"), over_earlier);
             if (over_earlier) {
-                EXPECT_EQ(dir.read("out.dem"), earlier);
+                EXPECT_TRUE(SameBytes(earlier, dir.read("out.dem")));
             }
             EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
             std::filesystem::remove(dir / "out.dem");
@@ -621,7 +625,7 @@ TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
         r));
     EXPECT_EQ(r.signal, SIGINT);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read(staged.filename().string()), "someone else's");
+    EXPECT_TRUE(SameBytes("someone else's", dir.read(staged.filename().string())));
     EXPECT_TRUE(dir.exists("moved.dem"));
     EXPECT_FALSE(dir.exists("out.dem"));
 }

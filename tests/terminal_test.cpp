@@ -31,10 +31,12 @@
 #include "support/large_grid.h"
 #include "support/processes.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/tmux.h"
 
 namespace {
 
+using testing_support::SameBytes;
 using testing_support::shell_quoted;
 using testing_support::TempDir;
 
@@ -174,7 +176,7 @@ TEST_F(Terminal, WholeRunWithSilentKeyWaits) {
     TempDir piped;
     piped.write("in.dem", fixtures::three_by_two());
     testing_support::run_brunavel(piped, "in.dem\nout.dem\n");
-    EXPECT_EQ(dir.read("out.dem"), piped.read("out.dem"));
+    EXPECT_TRUE(SameBytes(piped.read("out.dem"), dir.read("out.dem")));
 }
 
 // The break key at each kind of wait, and the quit key at the banner, end
@@ -217,7 +219,7 @@ TEST_F(Terminal, EndingKeyAtAWaitEndsAtOnceAndRestoresTheTerminal) {
         EXPECT_EQ(s.find(c.never_shown), std::string::npos) << s;
         expect_terminal_restored(s);
         if (c.output_complete) {
-            EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+            EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
         } else {
             EXPECT_FALSE(dir.exists("out.dem"));
         }
@@ -267,7 +269,7 @@ TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
         EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
         EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");
         EXPECT_EQ(Pane::left_unread(s), "") << s;
-        EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+        EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
     }
 }
 
@@ -313,7 +315,7 @@ TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
     EXPECT_NE(s.find("\nin.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
     pane.keys("Enter");
     pane.wait_for_end();
-    EXPECT_EQ(dir.read("in.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("in.usgs")));
 }
 
 // big.dem, 2000 profiles of 2500 elevations (15 kB a profile: 30 MB of
@@ -489,7 +491,7 @@ TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
         pane.wait_for("max_elevation is:  133");
         pane.keys("Enter");
         pane.wait_for_end();
-        EXPECT_EQ(dir.read("ö.usgs"), fixtures::checked_in("three-by-two.usgs"));
+        EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("ö.usgs")));
     }
     {
         Pane pane(dir, kUtf8Locale);
@@ -507,7 +509,7 @@ TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
         EXPECT_NE(s.find("\n東京.usgs\nelevation_divider is:  3\n"), std::string::npos) << s;
         pane.keys("Enter");
         pane.wait_for_end();
-        EXPECT_EQ(dir.read("東京.usgs"), fixtures::checked_in("three-by-two.usgs"));
+        EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("東京.usgs")));
     }
 }
 
@@ -531,7 +533,7 @@ TEST_F(Terminal, InTheCLocaleUtf8ShowsAsTyped) {
     pane.keys("Enter");
     s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
-    EXPECT_EQ(dir.read("é.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("é.usgs")));
 }
 
 // Tab puts a name in as it is: a shell would quote each of these, and a
@@ -593,7 +595,7 @@ TEST_F(Terminal, TildeIsTheHomeFolder) {
         pane.wait_for("max_elevation is:  133");
         pane.keys("Enter");
         pane.wait_for_end();
-        EXPECT_EQ(dir.read("data/out.dem"), fixtures::checked_in("three-by-two.usgs"));
+        EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("data/out.dem")));
     }
     testing_support::RunResult piped = testing_support::run_brunavel(dir, "~/data/x y.dem\n");
     EXPECT_NE(piped.err.find("brunavel: cannot open '~/data/x y.dem': "), std::string::npos) << piped.err;

@@ -97,7 +97,8 @@ bool runs_program(int pid, const std::filesystem::path& program) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     const std::string& name = file.string();
     for (std::string line; std::getline(maps, line);) {
-        if (line.size() > name.size() && line.ends_with(name) && line[line.size() - name.size() - 1] == ' ') return true;
+        if (line.size() > name.size() && line.ends_with(name) && line[line.size() - name.size() - 1] == ' ')
+            return true;
     }
     return false;
 }

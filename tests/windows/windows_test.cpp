@@ -28,6 +28,7 @@
 namespace {
 
 using testing_support::RunResult;
+using testing_support::SameBytes;
 using testing_support::shell_quoted;
 using testing_support::TempDir;
 
@@ -67,7 +68,7 @@ TEST(WindowsBuild, CtrlCWhileWritingLeavesTheEarlierOutput) {
         << "the conversion always ended before it could be stopped";
     EXPECT_EQ(r.exit_status, kCtrlCStatus);
     EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output; 'out.dem' is left as it was\n");
-    EXPECT_EQ(dir.read("out.dem"), "earlier");
+    EXPECT_TRUE(SameBytes("earlier", dir.read("out.dem")));
     EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
 }
 
@@ -95,7 +96,7 @@ TEST(WindowsBuild, BlanksAndPeriodsEndingANameAreDroppedByWindows) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem  \nout.dem. \n");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // in.dem and out.dem
 }
 
@@ -183,7 +184,7 @@ TEST(WindowsConsole, TabCompletesNamesAndQuotedPathsOpen) {
     EXPECT_NE(s.find("Done\nEXIT=0"), std::string::npos) << s;
     EXPECT_EQ(s.find("Cannot open"), std::string::npos) << s;
     ASSERT_TRUE(dir.exists("out dir/old/out.dem")) << s;
-    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out dir/old/out.dem")));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out dir/old/out.dem")));
 }
 
 // A window that the program opened itself closes when it ends, so every
