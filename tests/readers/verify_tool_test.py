@@ -112,7 +112,7 @@ FAULTS = [
 def run(*args):
     """The tool on args, converting with the build's brunavel unless args name another."""
     converter = () if "--brunavel" in args else ("--brunavel", BRUNAVEL)
-    return subprocess.run([TOOL, *converter, *args], capture_output=True, text=True, timeout=120)
+    return subprocess.run([sys.executable, TOOL, *converter, *args], capture_output=True, text=True, timeout=120)
 
 
 class VerifyWithGdal(unittest.TestCase):
