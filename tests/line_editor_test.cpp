@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <poll.h>
 #include <pwd.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -29,11 +33,46 @@ namespace {
 
 using testing_support::TempDir;
 
-// Bytes typed after a pause.
+// Bytes typed once the child has taken all before them and waits for a
+// key; or, late, during the key reader's second wait for the next byte of
+// the key under way, once its first wait has passed in vain (as after a
+// pause on a slow link).
 struct Keys {
     std::string bytes;
-    int pause_ms = 0;
+    bool late = false;
 };
+
+// How long the key reader waits for each further byte of a key.
+constexpr auto kByteWait = std::chrono::milliseconds(50);
+
+// The system calls that the child waits in: for a key, and for the next
+// byte of one (poll, where the system has it).
+constexpr long kKeyCall = SYS_read;
+#ifdef SYS_poll
+constexpr long kNextByteCall = SYS_poll;
+#else
+constexpr long kNextByteCall = SYS_ppoll;
+#endif
+
+// The system call that process pid waits in, as the kernel shows it; -1
+// while it runs.
+long call_of(pid_t pid) {
+    long call = -1;
+    std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> call;  // "running" reads as none
+    return call;
+}
+
+// The call that the child waits in once it is one of calls, or after ten
+// seconds.
+long wait_in(pid_t child, std::initializer_list<long> calls) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        long call = call_of(child);
+        if (std::find(calls.begin(), calls.end(), call) != calls.end() || std::chrono::steady_clock::now() > deadline)
+            return call;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
 
 // Waits until the program on the other side of the pseudo-terminal master
 // reads keys one by one (line mode off, as the editor sets it), so that no
@@ -63,8 +102,11 @@ std::string drain(int fd, int wait_ms) {
 // The answers that Console::read_line takes, one after the other, in a
 // child that first runs prepare (a folder to work in, an environment),
 // with the keys typed on its terminal: the last answer, after the others
-// each with a line end; "(none)" for a read that gave no line.
-std::string answers_typed(const std::vector<Keys>& keys, int answers, const std::function<void()>& prepare) {
+// each with a line end; "(none)" for a read that gave no line. late_in_time
+// is false if a late key came only after the child had stopped waiting for
+// it (a test process held up for longer than the reader's wait).
+std::string answers_typed(const std::vector<Keys>& keys, int answers, const std::function<void()>& prepare,
+                          bool* late_in_time = nullptr) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
     EXPECT_EQ(grantpt(master), 0);
@@ -95,7 +137,16 @@ std::string answers_typed(const std::vector<Keys>& keys, int answers, const std:
     close(result[1]);
     for (const Keys& k : keys) {
         wait_for_character_mode(master);
-        std::this_thread::sleep_for(std::chrono::milliseconds(k.pause_ms));
+        if (!k.late) {
+            EXPECT_EQ(wait_in(child, {kKeyCall}), kKeyCall) << "the child never waited for a key";
+        } else {
+            // The reader's first wait, seen; once it is over, the second.
+            wait_in(child, {kNextByteCall});
+            std::this_thread::sleep_for(kByteWait + std::chrono::milliseconds(1));
+            if (wait_in(child, {kNextByteCall, kKeyCall}) != kNextByteCall && late_in_time != nullptr) {
+                *late_in_time = false;
+            }
+        }
         EXPECT_EQ(write(master, k.bytes.data(), k.bytes.size()), static_cast<ssize_t>(k.bytes.size()));
         drain(master, 0);  // the echo, so that the terminal never fills
     }
@@ -159,11 +210,20 @@ TEST(LineEditor, EveryBoundSequenceEdits) {
     }
 }
 
-// A character whose last byte comes 50 to 100 ms after the others, as over
-// a slow link, is still one character: here ü, so that Backspace takes it
-// whole.
+// A character whose last byte comes late, as over a slow link, once the
+// reader has waited for it once in vain, is still one character: here ü,
+// so that Backspace takes it whole. A test held up past the reader's second
+// wait tries again.
 TEST(LineEditor, ACharacterWhoseLastByteComesLateIsOneCharacter) {
-    EXPECT_EQ(answer_typed({{"z\xc3"}, {"\xbc", 75}, {"\xc3\xbc\x7f.dem\r", 20}}), "z\xc3\xbc.dem");
+    for (int attempt = 1;; ++attempt) {
+        bool late_in_time = true;
+        std::string answer = answers_typed(
+            {{"z\xc3"}, {"\xbc", true}, {"\xc3\xbc\x7f.dem\r"}}, 1, [] {}, &late_in_time);
+        if (!late_in_time && attempt < 5) continue;
+        EXPECT_TRUE(late_in_time) << "five times the late byte came after the reader's second wait";
+        EXPECT_EQ(answer, "z\xc3\xbc.dem");
+        break;
+    }
 }
 
 // ~/ is the home folder from HOME, and from the user database when HOME is

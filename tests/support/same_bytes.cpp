@@ -51,10 +51,9 @@ std::string first_difference(const std::string& expected, const std::string& act
     std::size_t line = 1 + static_cast<std::size_t>(std::count(expected.begin(), expected.begin() + at, '\n'));
     std::size_t before = at >= kWindow ? at - kWindow : 0;
     return "first difference at byte " + std::to_string(at) + " (line " + std::to_string(line) + ", column " +
-           std::to_string(at - line_start + 1) + "); expected " + std::to_string(expected.size()) +
-           " bytes, actual " + std::to_string(actual.size()) + "\n  before it, in both: " +
-           visible(expected, before, at) + "\n  expected from it:   " + from_on(expected, at) +
-           "\n  actual from it:     " + from_on(actual, at);
+           std::to_string(at - line_start + 1) + "); expected " + std::to_string(expected.size()) + " bytes, actual " +
+           std::to_string(actual.size()) + "\n  before it, in both: " + visible(expected, before, at) +
+           "\n  expected from it:   " + from_on(expected, at) + "\n  actual from it:     " + from_on(actual, at);
 }
 
 ::testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual) {
