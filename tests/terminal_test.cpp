@@ -359,55 +359,70 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
 
 // Ctrl-C while the progress line shows: the message starts a line of its
 // own below it, and the file being written is removed. The converter is
-// slowed down by letting it run for half a millisecond in every 30, so that
-// the progress line shows before the writing is done; it is stopped when
-// the line shows, and Ctrl-C comes while it stands still.
+// stopped once it writes, and stands still while the progress line's quiet
+// start passes; then it runs a moment at a time until the line shows, and
+// Ctrl-C comes while it stands still. A run that wrote everything before
+// (a test held up meanwhile) is made again.
 TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
+    using std::chrono::steady_clock;
     testing_support::write_large_grid(dir);
-    Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    int pid = pane.converter_pid();
-    ASSERT_GT(pid, 0);
-    pane.keys("Enter");
-    pane.wait_for("for example: c:\\inputfile.dem");
-    pane.type("in.dem");
-    pane.keys("Enter");
-    pane.wait_for("for example: a:\\outfile.dem");
-    pane.type("big.usgs");
-    kill(pid, SIGSTOP);  // from the answer on, it runs at the test's pace
-    pane.keys("Enter");
-    std::string s;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((s = pane.screen()).find("writing profiles: ") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        for (int i = 0; i < 3; ++i) {
-            kill(pid, SIGCONT);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-            kill(pid, SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (int attempt = 1;; ++attempt) {
+        std::filesystem::remove(dir / "big.usgs");
+        Pane pane(dir);
+        pane.wait_for("  Press any key to continue");
+        int pid = pane.converter_pid();
+        ASSERT_GT(pid, 0);
+        pane.keys("Enter");
+        pane.wait_for("for example: c:\\inputfile.dem");
+        pane.type("in.dem");
+        pane.keys("Enter");
+        pane.wait_for("for example: a:\\outfile.dem");
+        pane.type("big.usgs");
+        pane.keys("Enter");
+        auto deadline = steady_clock::now() + std::chrono::seconds(30);
+        while (!testing_support::writing_staged_output(dir) && !dir.exists("big.usgs") &&
+               steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
+        kill(pid, SIGSTOP);
+        bool writing = testing_support::writing_staged_output(dir);
+        if (writing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the line's quiet start is 500 ms
+            deadline = steady_clock::now() + std::chrono::seconds(10);
+            while (writing && pane.screen().find("writing profiles: ") == std::string::npos &&
+                   steady_clock::now() < deadline) {
+                kill(pid, SIGCONT);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                kill(pid, SIGSTOP);
+                writing = testing_support::writing_staged_output(dir);
+            }
+        }
+        if (!writing && attempt < 5) {
+            kill(pid, SIGCONT);
+            continue;
+        }
+        ASSERT_TRUE(writing) << "five times the writing was done before the progress line showed";
+        pane.keys("C-c");
+        // The terminal has sent SIGINT once it waits for the stopped converter.
+        deadline = steady_clock::now() + std::chrono::seconds(10);
+        while (!testing_support::signal_pending(pid, SIGINT) && steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(testing_support::signal_pending(pid, SIGINT)) << "Ctrl-C never reached the converter";
+        kill(pid, SIGCONT);
+        std::string s = pane.wait_for_end();
+        EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
+        std::vector<std::string> rows = lines(s);
+        auto progress = std::find_if(rows.begin(), rows.end(),
+                                     [](const std::string& row) { return row.starts_with("writing profiles: "); });
+        ASSERT_NE(progress, rows.end()) << s;
+        ASSERT_NE(progress + 1, rows.end());
+        EXPECT_EQ(progress[1], "brunavel: interrupted; removed the incomplete output file 'big.usgs'") << s;
+        expect_terminal_restored(s);
+        EXPECT_FALSE(dir.exists("big.usgs"));
+        EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
+        break;
     }
-    kill(pid, SIGSTOP);
-    ASSERT_FALSE(dir.exists("big.usgs")) << "the writing was done before the progress line showed";
-    pane.keys("C-c");
-    // The terminal has sent SIGINT once it waits for the stopped converter.
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!testing_support::signal_pending(pid, SIGINT) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(testing_support::signal_pending(pid, SIGINT)) << "Ctrl-C never reached the converter";
-    kill(pid, SIGCONT);
-    s = pane.wait_for_end();
-    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
-    std::vector<std::string> rows = lines(s);
-    auto progress = std::find_if(rows.begin(), rows.end(),
-                                 [](const std::string& row) { return row.starts_with("writing profiles: "); });
-    ASSERT_NE(progress, rows.end()) << s;
-    ASSERT_NE(progress + 1, rows.end());
-    EXPECT_EQ(progress[1], "brunavel: interrupted; removed the incomplete output file 'big.usgs'") << s;
-    expect_terminal_restored(s);
-    EXPECT_FALSE(dir.exists("big.usgs"));
-    EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
 }
 
 // The rows of a screen that hold a progress line, or what is left of one.
