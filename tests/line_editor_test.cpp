@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <poll.h>
 #include <pwd.h>
+#include <set>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/console_keys.h"
 #include "support/processes.h"
 #include "support/run.h"
 
@@ -178,36 +180,53 @@ std::string answer_typed(
 // Every sequence the editor binds, in each form terminals send it: the
 // normal (CSI) form, the application mode's (SS3), and the VT220 keypad's.
 // Written out literally, so that a form the editor stops binding shows
-// here. Ctrl-A is Home without a sequence; Up and Down go through the
-// answers given before.
+// here, and checked against the table of the keys it binds, so that a
+// form bound there has its case here. Ctrl-A is Home without a sequence;
+// Up and Down go through the answers given before.
 TEST(LineEditor, EveryBoundSequenceEdits) {
     struct Case {
-        const char* what;
-        const char* typed;
+        const char* key;
+        const char* sequence;
+        const char* before;  // typed before it, and after it:
+        const char* after;
         int answers;
         const char* last_answer;
     } cases[] = {
-        {"Left", "ab\x1b[DX\r", 1, "aXb"},
-        {"Left, application mode", "ab\x1bODX\r", 1, "aXb"},
-        {"Right", "ab\x01\x1b[CX\r", 1, "aXb"},
-        {"Right, application mode", "ab\x01\x1bOCX\r", 1, "aXb"},
-        {"Home", "ab\x1b[HX\r", 1, "Xab"},
-        {"Home, application mode", "ab\x1bOHX\r", 1, "Xab"},
-        {"Home, VT220", "ab\x1b[1~X\r", 1, "Xab"},
-        {"End", "ab\x01\x1b[FX\r", 1, "abX"},
-        {"End, application mode", "ab\x01\x1bOFX\r", 1, "abX"},
-        {"End, VT220", "ab\x01\x1b[4~X\r", 1, "abX"},
-        {"Delete", "ab\x01\x1b[3~\r", 1, "b"},
-        {"Up", "first\r\x1b[A\r", 2, "first"},
-        {"Up, application mode", "first\r\x1bOA\r", 2, "first"},
-        {"Down", "first\r\x1b[A\x1b[Bx\r", 2, "x"},
-        {"Down, application mode", "first\r\x1bOA\x1bOBx\r", 2, "x"},
+        {"Left", "\x1b[D", "ab", "X\r", 1, "aXb"},          {"Left", "\x1bOD", "ab", "X\r", 1, "aXb"},
+        {"Right", "\x1b[C", "ab\x01", "X\r", 1, "aXb"},     {"Right", "\x1bOC", "ab\x01", "X\r", 1, "aXb"},
+        {"Home", "\x1b[H", "ab", "X\r", 1, "Xab"},          {"Home", "\x1bOH", "ab", "X\r", 1, "Xab"},
+        {"Home", "\x1b[1~", "ab", "X\r", 1, "Xab"},         {"End", "\x1b[F", "ab\x01", "X\r", 1, "abX"},
+        {"End", "\x1bOF", "ab\x01", "X\r", 1, "abX"},       {"End", "\x1b[4~", "ab\x01", "X\r", 1, "abX"},
+        {"Delete", "\x1b[3~", "ab\x01", "\r", 1, "b"},      {"Up", "\x1b[A", "first\r", "\r", 2, "first"},
+        {"Up", "\x1bOA", "first\r", "\r", 2, "first"},      {"Down", "\x1b[B", "first\r\x1b[A", "x\r", 2, "x"},
+        {"Down", "\x1bOB", "first\r\x1bOA", "x\r", 2, "x"},
     };
+    std::set<std::pair<std::string, std::string>> bound, tested;
+    for (const console_keys::EditorKey& key : console_keys::kEditorKeys) {
+        for (std::string_view sequence : key.sequences) {
+            if (!sequence.empty()) bound.emplace(key.name, sequence);
+        }
+    }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string answers = answers_typed({{c.typed}}, c.answers, [] {});
+        SCOPED_TRACE(std::string(c.key) + " as " + (c.sequence + 1));
+        tested.emplace(c.key, c.sequence);
+        std::string answers = answers_typed({{std::string(c.before) + c.sequence + c.after}}, c.answers, [] {});
         EXPECT_EQ(answers.substr(answers.rfind('\n') + 1), c.last_answer);
     }
+    EXPECT_EQ(tested, bound) << "each key of console_keys::kEditorKeys, in each of its forms, has a case here";
+}
+
+// ~/.editrc (here the file that EDITRC names, as libedit reads it in
+// place of ~/.editrc) binds the program's keys otherwise, over its own
+// bindings; a binding for a key that is none of them, Page Up here, never
+// fires: its sequence is dropped before the editor sees it.
+TEST(LineEditor, EditrcRebindsTheProgramsKeysAndNoOther) {
+    TempDir dir;
+    dir.write("editrc", "bind \"\\e[A\" ed-move-to-beg\nbind \"\\e[5~\" ed-move-to-beg\n");
+    auto with_editrc = [&] { setenv("EDITRC", (dir / "editrc").c_str(), 1); };
+    EXPECT_EQ(answer_typed({{"ab\x1b[AX\r"}}, with_editrc), "Xab");   // Up, to the start of the line
+    EXPECT_EQ(answer_typed({{"ab\x1b[5~X\r"}}, with_editrc), "abX");  // Page Up, nothing
+    EXPECT_EQ(answer_typed({{"ab\x1b[AX\r"}}), "abX");                // Up without it: no answer to recall
 }
 
 // A character whose last byte comes late, as over a slow link, once the
