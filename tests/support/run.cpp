@@ -1,7 +1,5 @@
 #include "support/run.h"
 
-#include "support/processes.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +15,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/processes.h"
 
 namespace testing_support {
 
