@@ -184,6 +184,7 @@ std::string answer_typed(
 // form bound there has its case here. Ctrl-A is Home without a sequence;
 // Up and Down go through the answers given before.
 TEST(LineEditor, EveryBoundSequenceEdits) {
+    // clang-format off
     struct Case {
         const char* key;
         const char* sequence;
@@ -192,15 +193,23 @@ TEST(LineEditor, EveryBoundSequenceEdits) {
         int answers;
         const char* last_answer;
     } cases[] = {
-        {"Left", "\x1b[D", "ab", "X\r", 1, "aXb"},          {"Left", "\x1bOD", "ab", "X\r", 1, "aXb"},
-        {"Right", "\x1b[C", "ab\x01", "X\r", 1, "aXb"},     {"Right", "\x1bOC", "ab\x01", "X\r", 1, "aXb"},
-        {"Home", "\x1b[H", "ab", "X\r", 1, "Xab"},          {"Home", "\x1bOH", "ab", "X\r", 1, "Xab"},
-        {"Home", "\x1b[1~", "ab", "X\r", 1, "Xab"},         {"End", "\x1b[F", "ab\x01", "X\r", 1, "abX"},
-        {"End", "\x1bOF", "ab\x01", "X\r", 1, "abX"},       {"End", "\x1b[4~", "ab\x01", "X\r", 1, "abX"},
-        {"Delete", "\x1b[3~", "ab\x01", "\r", 1, "b"},      {"Up", "\x1b[A", "first\r", "\r", 2, "first"},
-        {"Up", "\x1bOA", "first\r", "\r", 2, "first"},      {"Down", "\x1b[B", "first\r\x1b[A", "x\r", 2, "x"},
+        {"Left", "\x1b[D", "ab", "X\r", 1, "aXb"},
+        {"Left", "\x1bOD", "ab", "X\r", 1, "aXb"},
+        {"Right", "\x1b[C", "ab\x01", "X\r", 1, "aXb"},
+        {"Right", "\x1bOC", "ab\x01", "X\r", 1, "aXb"},
+        {"Home", "\x1b[H", "ab", "X\r", 1, "Xab"},
+        {"Home", "\x1bOH", "ab", "X\r", 1, "Xab"},
+        {"Home", "\x1b[1~", "ab", "X\r", 1, "Xab"},
+        {"End", "\x1b[F", "ab\x01", "X\r", 1, "abX"},
+        {"End", "\x1bOF", "ab\x01", "X\r", 1, "abX"},
+        {"End", "\x1b[4~", "ab\x01", "X\r", 1, "abX"},
+        {"Delete", "\x1b[3~", "ab\x01", "\r", 1, "b"},
+        {"Up", "\x1b[A", "first\r", "\r", 2, "first"},
+        {"Up", "\x1bOA", "first\r", "\r", 2, "first"},
+        {"Down", "\x1b[B", "first\r\x1b[A", "x\r", 2, "x"},
         {"Down", "\x1bOB", "first\r\x1bOA", "x\r", 2, "x"},
     };
+    // clang-format on
     std::set<std::pair<std::string, std::string>> bound, tested;
     for (const console_keys::EditorKey& key : console_keys::kEditorKeys) {
         for (std::string_view sequence : key.sequences) {
