@@ -168,21 +168,23 @@ int Console::edit_line(std::string& line) {
         static char whole_line[] = "\n";  // nothing in an answer breaks it into words
         rl_completer_word_break_characters = whole_line;
         rl_basic_word_break_characters = whole_line;
-        using_history();
         // The program's keys bound, then ~/.editrc read, so that its
-        // bindings win over them. Setting the editor up reads ~/.editrc,
-        // before a key can be bound: it reads the empty file instead,
-        // named by EDITRC (which libedit reads in place of ~/.editrc), and
-        // the user's file is read once the keys are bound.
+        // bindings win over them. Setting the editor up (once: again, it
+        // would leak the first) reads ~/.editrc, before a key can be bound:
+        // it reads the empty file instead, named by EDITRC (which libedit
+        // reads in place of ~/.editrc), and the user's file is read once
+        // the keys are bound.
         const char* editrc = std::getenv("EDITRC");
-        std::string user_editrc = editrc != nullptr ? editrc : "";
+        bool editrc_named = editrc != nullptr;
+        std::string user_editrc = editrc_named ? editrc : "";
         setenv("EDITRC", "/dev/null", 1);
         rl_initialize();
-        if (editrc != nullptr) {
+        if (editrc_named) {
             setenv("EDITRC", user_editrc.c_str(), 1);
         } else {
             unsetenv("EDITRC");
         }
+        using_history();
         bind_editor_keys();
         rl_read_init_file(nullptr);
         initialised = true;
