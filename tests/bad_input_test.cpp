@@ -272,7 +272,7 @@ TEST(BadInput, EachGivesItsTranscriptOutputAndStatus) {
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, c.exit_status);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(SameBytes(c.out, r.out));
         ASSERT_EQ(dir.exists("out.dem"), c.usgs.has_value());
         if (c.usgs) {
             EXPECT_TRUE(SameBytes(*c.usgs, dir.read("out.dem")));
@@ -394,7 +394,7 @@ TEST(BadInput, RandomBytesAreRefused) {
         dir.write("in.dem", bytes);
         RunResult r = testing_support::run_brunavel(dir, script(false));
         EXPECT_EQ(r.exit_status, 1);
-        EXPECT_EQ(r.out, kRefusedRun);
+        EXPECT_TRUE(SameBytes(kRefusedRun, r.out));
         EXPECT_TRUE(r.err.starts_with("brunavel: 'in.dem' is not a MicroDem DEM file: ")) << r.err;
         // The reason is one line, and the run goes on to ask again.
         EXPECT_EQ(r.err.find('\n') + 1 + transcript::input_ended().size(), r.err.size()) << r.err;
@@ -451,7 +451,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
         EXPECT_EQ(r.exit_status, cut == whole.size() ? 0 : 1);
 
         if (cut < at.header) {
-            EXPECT_EQ(r.out, kRefusedRun);
+            EXPECT_TRUE(SameBytes(kRefusedRun, r.out));
             std::string held = std::to_string(cut);
             EXPECT_EQ(r.err, cut == 0 ? stopped_in_header("is empty")
                              : cut <= at.star
@@ -470,7 +470,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
             dir.write("voided.dem", voided);
             RunResult v = run_in_process(dir, "voided.dem\nvoided.out\n");
             ASSERT_EQ(v.exit_status, 0);
-            EXPECT_EQ(r.out, v.out);
+            EXPECT_TRUE(SameBytes(v.out, r.out));
             EXPECT_TRUE(SameBytes(dir.read("voided.out"), dir.read("out.dem")));
             EXPECT_EQ(r.err, cut == whole.size() ? "" : ends_early(whole.size() - cut, 6 - held));
         }
@@ -481,7 +481,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
         RunResult b = testing_support::run_brunavel(binary_dir, answers);
         ASSERT_FALSE(b.timed_out);
         EXPECT_EQ(b.exit_status, r.exit_status);
-        EXPECT_EQ(b.out, r.out);
+        EXPECT_TRUE(SameBytes(b.out, r.out));
         EXPECT_EQ(b.err, r.err);
         ASSERT_EQ(binary_dir.exists("out.dem"), dir.exists("out.dem"));
         if (dir.exists("out.dem")) {

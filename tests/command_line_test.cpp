@@ -9,18 +9,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
+#include "driver/arguments.h"
 #include "support/fixtures.h"
+#include "support/processes.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/transcript.h"
 
 namespace {
 
 using testing_support::RunOptions;
 using testing_support::RunResult;
+using testing_support::SameBytes;
 using testing_support::TempDir;
 
 // The usage of each system: the description once, the forms of each apart.
@@ -100,53 +105,70 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
         RunResult r = run_with(dir, c.arguments, "in.dem\nout.dem\n");
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 0);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(SameBytes(c.out, r.out));
         EXPECT_EQ(r.err, "");
         EXPECT_FALSE(dir.exists("out.dem"));
     }
 }
 
-// A command line that is neither an option nor one name is noted once, and changes nothing else: the
-// transcript, the messages after the note, the output file and the exit
-// status are those of the same answers without arguments, for a run that
-// converts, one that fails and one that ends on the console.
-TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
-    const std::vector<std::vector<std::string>> argument_lists = {
-        {"-x"}, {"--helpme"}, {"--version=2"}, {"-"}, {"in.dem", "out.dem"}, {"in.dem", ""}, {"/?", "in.dem"},
+// What ReadCommandLine decides, in-process: the options print their text
+// and end the program (help before the version), one argument that is no
+// option answers the input question, and any other command line runs the
+// dialogue as none does, with its note on standard error.
+TEST(ReadCommandLine, DecidesWhatTheRunDoes) {
+    const std::string none;
+    struct Case {
+        std::vector<std::string> arguments;
+        bool runs_dialogue;
+        std::optional<std::string> input_name;
+        const std::string& out;
+        const std::string& err;
+    } cases[] = {
+        {{}, true, std::nullopt, none, none},
+        {{"in.dem"}, true, "in.dem", none, none},
+        {{""}, true, "", none, none},  // a name, if one that does not open
+        {{"--help"}, false, std::nullopt, kPosixUsage, none},
+        {{"-h"}, false, std::nullopt, kPosixUsage, none},
+        {{"--version"}, false, std::nullopt, kVersion, none},
+        {{"in.dem", "--help"}, false, std::nullopt, kPosixUsage, none},
+        {{"--version", "-h"}, false, std::nullopt, kPosixUsage, none},
+        {{"in.dem", "--version"}, false, std::nullopt, kVersion, none},
+        {{"-x"}, true, std::nullopt, none, kNotUsed},
+        {{"--helpme"}, true, std::nullopt, none, kNotUsed},
+        {{"--version=2"}, true, std::nullopt, none, kNotUsed},
+        {{"-"}, true, std::nullopt, none, kNotUsed},
+        {{"in.dem", "out.dem"}, true, std::nullopt, none, kNotUsed},
+        {{"in.dem", ""}, true, std::nullopt, none, kNotUsed},
+        {{"/?", "in.dem"}, true, std::nullopt, none, kNotUsed},
+        {{"/?"}, true, "/?", none, none},  // a name, but on Windows (its build asks for the usage)
     };
-    struct Script {
-        std::string answers;
-        int exit_status;  // without arguments, and so with them
-    } scripts[] = {
-        {"in.dem\nout.dem\n", 0},
-        {"missing.dem\nin.dem\nout.dem\n", 0},  // a name that does not open is asked for again
-        {"short.dem\nout.dem\n", 1},            // converted with a warning
-        {"in.dem\n", 1},                        // console input ends
-    };
-    for (const auto& [script, exit_status] : scripts) {
-        TempDir plain;
-        plain.write("in.dem", fixtures::three_by_two());
-        std::vector<std::uint8_t> cut = fixtures::three_by_two();
-        cut.pop_back();
-        plain.write("short.dem", cut);
-        RunResult expected = run_with(plain, {}, script);
-        ASSERT_EQ(expected.exit_status, exit_status) << script;
-        for (const std::vector<std::string>& arguments : argument_lists) {
-            SCOPED_TRACE(script + " with " + testing::PrintToString(arguments));
-            TempDir dir;
-            dir.write("in.dem", fixtures::three_by_two());
-            dir.write("short.dem", cut);
-            RunResult r = run_with(dir, arguments, script);
-            EXPECT_FALSE(r.timed_out);
-            EXPECT_EQ(r.exit_status, expected.exit_status);
-            EXPECT_EQ(r.out, expected.out);
-            EXPECT_EQ(r.err, kNotUsed + expected.err);
-            ASSERT_EQ(dir.exists("out.dem"), plain.exists("out.dem"));
-            if (plain.exists("out.dem")) {
-                EXPECT_EQ(dir.read("out.dem"), plain.read("out.dem"));
-            }
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        CommandLine command = ReadCommandLine(c.arguments);
+        EXPECT_EQ(command.runs_dialogue, c.runs_dialogue);
+        EXPECT_EQ(command.input_name, c.input_name);
+        EXPECT_EQ(command.standard_output, c.out);
+        EXPECT_EQ(command.standard_error, c.err);
     }
+}
+
+// A command line that ReadCommandLine does not use, through the binary: the
+// note comes once, and nothing else changes: the transcript, the messages
+// after the note, the output file and the exit status are those of the same
+// answers without arguments (a name that does not open, asked for again,
+// then a conversion).
+TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
+    const std::string script = "missing.dem\nin.dem\nout.dem\n";
+    TempDir plain, dir;
+    for (const TempDir* d : {&plain, &dir}) d->write("in.dem", fixtures::three_by_two());
+    RunResult expected = run_with(plain, {}, script);
+    ASSERT_EQ(expected.exit_status, 0) << expected.err;
+    RunResult r = run_with(dir, {"in.dem", "out.dem"}, script);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, expected.exit_status);
+    EXPECT_TRUE(SameBytes(expected.out, r.out));
+    EXPECT_EQ(r.err, kNotUsed + expected.err);
+    EXPECT_TRUE(SameBytes(plain.read("out.dem"), dir.read("out.dem")));
 }
 
 // One name is the input question's answer, shown after the question as if
@@ -183,11 +205,11 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         EXPECT_EQ(r.exit_status, c.exit_status);
         std::string shown = typed.out;
         shown.insert(input_asked, c.argument + "\n");
-        EXPECT_EQ(r.out, shown);
+        EXPECT_TRUE(SameBytes(shown, r.out));
         EXPECT_EQ(r.err, typed.err);
         ASSERT_EQ(dir.exists("out.dem"), plain.exists("out.dem"));
         if (plain.exists("out.dem")) {
-            EXPECT_EQ(dir.read("out.dem"), plain.read("out.dem"));
+            EXPECT_TRUE(SameBytes(plain.read("out.dem"), dir.read("out.dem")));
         }
     }
 }
@@ -221,11 +243,12 @@ TEST(CommandLine, TextIntoAFullDeviceFails) {
         SCOPED_TRACE(option);
         TempDir dir;
         std::string command = testing_support::runner_command(binary).append(" ").append(option);
-        command.append(" >/dev/full 2>'").append((dir / "err").string()).append("'");
-        int status = std::system(command.c_str());
+        command.append(" >/dev/full 2>").append(testing_support::shell_quoted((dir / "err").string()));
+        int status = testing_support::run_shell(command);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(dir.read("err"), "brunavel: error writing to standard output: No space left on device\n");
+        EXPECT_TRUE(SameBytes("brunavel: error writing to standard output: No space left on device\n",
+                              dir.read("err")));
     }
 }
 

@@ -1,11 +1,14 @@
 // The reader of one key press on a POSIX terminal, fed byte by byte, in
 // the character set the converter reads a terminal in (C.UTF-8 where the
-// locale would give ASCII alone), and the sequences it drops.
+// locale would give ASCII alone), the sequences it drops, and the keys of
+// the line editor as the manual page lists them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <clocale>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,20 @@ TEST_F(KeyReader, UnboundSequencesAreTheOnesDropped) {
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(console_keys::is_unbound_sequence(c.key), c.dropped) << c.key + 1;
+}
+
+// The manual page lists the keys that the line editor binds, as their
+// table names them, in its order.
+TEST(EditorKeys, ManualPageListsTheKeysBound) {
+    std::string names;
+    std::size_t left = std::size(console_keys::kEditorKeys);
+    for (const console_keys::EditorKey& key : console_keys::kEditorKeys) {
+        names.append(key.name).append(--left > 1 ? ", " : left == 1 ? " and " : "");
+    }
+    std::ifstream file(std::string(BRUNAVEL_SOURCE_DIR) + "/doc/brunavel.1");
+    std::string page, word;
+    while (file >> word) page += word + " ";  // the page's lines joined
+    EXPECT_NE(page.find("the keys " + names + ";"), std::string::npos) << "the manual page lists no keys " << names;
 }
 
 }  // namespace

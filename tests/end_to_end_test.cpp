@@ -21,6 +21,7 @@
 #include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/interrupt.h"
+#include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"
 #include "support/transcript.h"
@@ -37,6 +38,7 @@ using testing_support::kPathNotFound;
 using testing_support::RunResult;
 using testing_support::said;
 using testing_support::SameBytes;
+using testing_support::shell_quoted;
 using testing_support::TempDir;
 
 using fixtures::three_by_two;
@@ -160,17 +162,17 @@ const std::vector<DialogueCase>& dialogue_cases() {
 
 TEST(EndToEnd, CheckedInFixtureIsWhatTheWriterOfTestFilesGives) {
     std::vector<std::uint8_t> bytes = three_by_two();
-    EXPECT_EQ(fixtures::checked_in("three-by-two.dem"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.dem"), std::string(bytes.begin(), bytes.end())));
 }
 
 // The shipped sample is still what the generator writes by default.
 TEST(EndToEnd, SampleIsWhatTheGeneratorWrites) {
     TempDir dir;
     std::string command =
-        testing_support::tool_command(MAKE_MICRODEM_BINARY) + " 120 100 '" + (dir / "sample.dem").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+        testing_support::tool_command(MAKE_MICRODEM_BINARY) + " 120 100 " + shell_quoted((dir / "sample.dem").string());
+    ASSERT_EQ(testing_support::run_shell(command), 0);
     std::ifstream in(std::string(BRUNAVEL_SOURCE_DIR) + "/samples/terrain-120x100.dem", std::ios::binary);
-    EXPECT_EQ(dir.read("sample.dem"), std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_TRUE(SameBytes(std::string(std::istreambuf_iterator<char>(in), {}), dir.read("sample.dem")));
 }
 
 TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
@@ -200,12 +202,14 @@ TEST(EndToEnd, DialogueCasesGiveTheTranscriptAndTheFile) {
         RunResult r = testing_support::run_brunavel(dir, c.script);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked(c.input_failures),
-                                               output_asked(c.output_failures)));
+        EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked(c.input_failures),
+                                                    output_asked(c.output_failures)),
+                              r.out));
         ASSERT_TRUE(dir.exists(c.output_name));
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(c.output_name)));
-        EXPECT_EQ(dir.read(c.input_name), std::string(input.begin(), input.end()));  // the input is never touched
-        EXPECT_EQ(dir.read("b.dem"), std::string(input.begin(), input.end()));
+        // The input is never touched.
+        EXPECT_TRUE(SameBytes(std::string(input.begin(), input.end()), dir.read(c.input_name)));
+        EXPECT_TRUE(SameBytes(std::string(input.begin(), input.end()), dir.read("b.dem")));
         EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
     }
 }
@@ -223,7 +227,7 @@ TEST(EndToEnd, QuotesAroundAWholeAnswerAreTakenAwayOnWindowsOnly) {
     RunResult r = testing_support::run_brunavel(dir, "\"\"\n\"in put.dem\"\n\"out put.dem\"\n");
     const std::string empty_quoted = windows ? "" : "\"\"";  // the first answer, as the name tried
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({empty_quoted})));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({empty_quoted})), r.out));
     EXPECT_EQ(r.err, why_not_open(empty_quoted, said(kPathNotFound)));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
 }
@@ -241,9 +245,10 @@ TEST(EndToEnd, LoneQuoteStaysInTheName) {
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, why_not_open("\"in.dem", why) + why_not_open("in.dem\"", why) +
                          (windows ? why_not_open("\"out.dem", why) : ""));
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({"\"in.dem", "in.dem\""}),
-                                           output_asked(windows ? std::vector<std::string>{"\"out.dem"}
-                                                                : std::vector<std::string>{})));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({"\"in.dem", "in.dem\""}),
+                                                output_asked(windows ? std::vector<std::string>{"\"out.dem"}
+                                                                     : std::vector<std::string>{})),
+                          r.out));
     ASSERT_TRUE(dir.exists(output));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
 }
@@ -306,8 +311,9 @@ TEST(EndToEnd, WrongSignatureIsConvertedWithAWarning) {
     EXPECT_EQ(r.err,
               "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
               "prefix; it is most likely not a MicroDem file\n");
-    EXPECT_EQ(r.out, transcript::banner() + input_asked() + "Not a Microdem DEM file or serious error. \n" +
-                         kHeaderEcho + output_asked() + kCornerEcho + transcript::closing());
+    EXPECT_TRUE(SameBytes(transcript::banner() + input_asked() + "Not a Microdem DEM file or serious error. \n" +
+                              kHeaderEcho + output_asked() + kCornerEcho + transcript::closing(),
+                          r.out));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
@@ -405,18 +411,19 @@ TEST(EndToEnd, DamagedSampleStillConverts) {
 // mistake: refused before anything of it is shown, and asked again.
 TEST(EndToEnd, GeoTiffIsRefused) {
     SKIP_ON_THE_WINDOWS_BUILD("the GeoTIFF is made by the test, once");
-    if (std::system("command -v gdal_translate >/dev/null 2>&1") != 0) {
+    if (testing_support::run_shell("command -v gdal_translate >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "gdal_translate is not installed (apt-get install gdal-bin)";
     }
     TempDir dir;
     dir.write("in.dem", three_by_two());
     ASSERT_EQ(testing_support::run_brunavel(dir, "in.dem\nout.usgs\n").exit_status, 0);
-    std::string command = "cd '" + dir.path().string() + "' && gdal_translate -q -of GTiff out.usgs terrain.tif";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string command =
+        "cd " + shell_quoted(dir.path().string()) + " && gdal_translate -q -of GTiff out.usgs terrain.tif";
+    ASSERT_EQ(testing_support::run_shell(command), 0);
     RunResult r = testing_support::run_brunavel(dir, "terrain.tif\nin.dem\nx.dem\n");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "brunavel: 'terrain.tif' is not a MicroDem DEM file: it is a TIFF image\n");
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({"terrain.tif"})));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({"terrain.tif"})), r.out));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("x.dem")));
 }
 
@@ -433,7 +440,7 @@ TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: 'terrain.usgs.dem' is not a MicroDem DEM file: it is a USGS DEM file already\n" +
                          transcript::input_ended());
-    EXPECT_EQ(r.out, transcript::banner() + input_asked({"terrain.usgs.dem"}));
+    EXPECT_TRUE(SameBytes(transcript::banner() + input_asked({"terrain.usgs.dem"}), r.out));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // nothing made
     EXPECT_TRUE(SameBytes(usgs, dir.read("terrain.usgs.dem")));
 }
@@ -462,7 +469,7 @@ TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
         RunResult r = testing_support::run_brunavel(dir, c.script, testing_support::RunOptions().timeout(10));
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, 1);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(SameBytes(c.out, r.out));
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // in.dem and empty.dem alone
     }
@@ -478,7 +485,7 @@ TEST(EndToEnd, TruncatedGridGivesVoidsAndAWarning) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, transcript::ends_early(3, 2));
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho), r.out));
     std::string golden = three_by_two_usgs();
     std::string expected = golden.substr(0, 3 * testing_support::kRecordBytes) +
                            usgs_model::type_b({3, 140, 240, 32767, 0, {}}) + usgs_model::type_c();
@@ -492,7 +499,7 @@ TEST(EndToEnd, ReadErrorInTheHeaderConvertsNothing) {
     RunResult r = testing_support::run_brunavel(dir, "/proc/self/mem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: error reading '/proc/self/mem': Input/output error; nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(""));
+    EXPECT_TRUE(SameBytes(transcript::stopped_after_reading(""), r.out));
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
@@ -517,7 +524,7 @@ TEST(EndToEnd, ReadErrorInTheGridGivesVoids) {
     EXPECT_EQ(r.err,
               "brunavel: warning: error reading 'in.dem': Input/output error; 4 elevations are unread and written as "
               "voids\n");
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho), r.out));
     EXPECT_TRUE(SameBytes(dir.read("cut.usgs"), dir.read("out.dem")));
 }
 
@@ -527,7 +534,7 @@ TEST(EndToEnd, FullDeviceIsReportedAndLeftAlone) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n/dev/full\n");
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "brunavel: error writing '/dev/full': " + said(kDiskFull) + "\n");
-    EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho), r.out));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
@@ -551,12 +558,12 @@ TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
                              std::string(name == Name::earlier
                                              ? "brunavel: removed the incomplete output; 'out.dem' is left as it was\n"
                                              : "brunavel: removed the incomplete output file 'out.dem'\n"));
-        EXPECT_EQ(r.out, transcript::whole_run(kHeaderEcho, kCornerEcho));
+        EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho), r.out));
         EXPECT_EQ(std::filesystem::exists(dir / "out.dem"), name == Name::earlier);  // through the link, too
         EXPECT_FALSE(dir.exists("target.dem"));
         EXPECT_EQ(std::filesystem::is_symlink(dir / "out.dem"), name == Name::link);
         if (name == Name::earlier) {
-            EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+            EXPECT_TRUE(SameBytes("an earlier output", dir.read("out.dem")));
         }
         EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
     }
@@ -577,9 +584,9 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
     SKIP_ON_THE_WINDOWS_BUILD("a tmpfs in a mount namespace");
     TempDir dir;
     std::filesystem::create_directory(dir / "small");
-    std::string probe =
-        "cd '" + dir.path().string() + "' && unshare -rm mount -t tmpfs -o size=64k tmpfs small >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0) {
+    std::string probe = "cd " + shell_quoted(dir.path().string()) +
+                        " && unshare -rm mount -t tmpfs -o size=64k tmpfs small >/dev/null 2>&1";
+    if (testing_support::run_shell(probe) != 0) {
         GTEST_SKIP() << "unshare -rm mount is not allowed here (or not under valgrind): no small tmpfs to fill";
     }
     write_wide_grid(dir);
@@ -588,15 +595,15 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
                          testing_support::runner_command(BRUNAVEL_BINARY) +
                          " < stdin > out.txt 2> err.txt; echo $? > status.txt; cat small/out.dem > after.txt; "
                          "ls -A small > list.txt";
-    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && unshare -rm sh -c " +
-                          testing_support::shell_quoted(inside);
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(dir.read("status.txt"), "1\n");
-    EXPECT_EQ(dir.read("err.txt"),
-              "brunavel: error writing 'small/out.dem': No space left on device\n"
-              "brunavel: removed the incomplete output; 'small/out.dem' is left as it was\n");
-    EXPECT_EQ(dir.read("after.txt"), "earlier");
-    EXPECT_EQ(dir.read("list.txt"), "out.dem\n");
+    std::string command = "cd " + shell_quoted(dir.path().string()) + " && unshare -rm sh -c " + shell_quoted(inside);
+    ASSERT_EQ(testing_support::run_shell(command), 0);
+    EXPECT_TRUE(SameBytes("1\n", dir.read("status.txt")));
+    EXPECT_TRUE(
+        SameBytes("brunavel: error writing 'small/out.dem': No space left on device\n"
+                  "brunavel: removed the incomplete output; 'small/out.dem' is left as it was\n",
+                  dir.read("err.txt")));
+    EXPECT_TRUE(SameBytes("earlier", dir.read("after.txt")));
+    EXPECT_TRUE(SameBytes("out.dem\n", dir.read("list.txt")));
 }
 
 // A reader of the output FIFO that stops early: the failed write is
@@ -623,17 +630,13 @@ TEST(EndToEnd, ClosedPipeIsAWriteError) {
 // pipe gone, as in brunavel | head -1): the transcript is lost, the
 // conversion is not.
 TEST(EndToEnd, ClosedStandardOutputLosesNoConversion) {
-    SKIP_ON_THE_WINDOWS_BUILD("a POSIX shell pipeline");
+    SKIP_ON_THE_WINDOWS_BUILD("a pipe whose reader has gone, as a POSIX pipeline gives it");
     TempDir dir;
     dir.write("in.dem", three_by_two());
-    dir.write("stdin", std::string("in.dem\nout.dem\n"));
-    // true has ended long before the converter starts writing.
-    std::string command = "cd '" + dir.path().string() + "' && { sleep 1; " +
-                          testing_support::runner_command(BRUNAVEL_BINARY) +
-                          " < stdin 2> err.txt; echo $? > status.txt; } | true";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(dir.read("status.txt"), "0\n");
-    EXPECT_EQ(dir.read("err.txt"), "");
+    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n", testing_support::RunOptions().close_output());
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
@@ -690,7 +693,7 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
                                  : "brunavel: interrupted; removed the incomplete output file 'out.dem'\n");
             EXPECT_EQ(dir.exists("out.dem"), over_earlier);
             if (over_earlier) {
-                EXPECT_EQ(dir.read("out.dem"), earlier);
+                EXPECT_TRUE(SameBytes(earlier, dir.read("out.dem")));
             }
             EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
             std::filesystem::remove(dir / "out.dem");
@@ -723,7 +726,7 @@ TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
         r));
     EXPECT_EQ(r.signal, SIGINT);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.read(staged.filename().string()), "someone else's");
+    EXPECT_TRUE(SameBytes("someone else's", dir.read(staged.filename().string())));
     EXPECT_TRUE(dir.exists("moved.dem"));
     EXPECT_FALSE(dir.exists("out.dem"));
 }

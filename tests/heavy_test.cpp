@@ -22,11 +22,13 @@
 
 #include "support/fixtures.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/transcript.h"
 #include "support/usgs_model.h"
 
 namespace {
 
+using testing_support::SameBytes;
 using testing_support::TempDir;
 
 constexpr int kMax = 32767;
@@ -166,7 +168,7 @@ TEST(Largest, FullGridOf32767By32767ConvertsInFull) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, largest_transcript());
+    EXPECT_TRUE(SameBytes(largest_transcript(), r.out));
 }
 
 // An output past 2 GiB in a regular file, which a build without 64-bit
@@ -183,8 +185,10 @@ TEST(Largest, OutputPast2GiBIsWrittenInFull) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(kColumns, kMax, 120, 240, 0, 0),
-                                           usgs_model::corner_echo(1, fixtures::three_by_two_type_a(kColumns, kMax))));
+    EXPECT_TRUE(SameBytes(transcript::whole_run(usgs_model::header_echo(kColumns, kMax, 120, 240, 0, 0),
+                                                usgs_model::corner_echo(1,
+                                                                        fixtures::three_by_two_type_a(kColumns, kMax))),
+                          r.out));
 
     usgs_model::Profile last = full_grid_profile(kColumns);
     std::string type_a = usgs_model::type_a(fixtures::three_by_two_type_a(kColumns, kMax));
@@ -233,7 +237,7 @@ TEST(Largest, ClaimOf32767By32767In200BytesGivesVoids) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, transcript::ends_early(2ull * kMax * kMax - 55, 1ull * kMax * kMax - 27));
-    EXPECT_EQ(r.out, largest_transcript());
+    EXPECT_TRUE(SameBytes(largest_transcript(), r.out));
 }
 
 TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
@@ -249,7 +253,8 @@ TEST(Largest, GridBeyondTheAddressSpaceEndsTheRunInOrder) {
     EXPECT_EQ(r.err, "brunavel: cannot allocate memory for the elevation grid: 32767 columns of 32767 elevations (" +
                          std::to_string(grid_bytes) + " bytes); nothing was converted\n");
     // No output question: the closing dialogue follows the header echo.
-    EXPECT_EQ(r.out, transcript::stopped_after_reading(usgs_model::header_echo(kMax, kMax, 120, 240, 0, 0)));
+    EXPECT_TRUE(SameBytes(transcript::stopped_after_reading(usgs_model::header_echo(kMax, kMax, 120, 240, 0, 0)),
+                          r.out));
     EXPECT_FALSE(dir.exists("out.dem"));
 }
 
@@ -293,7 +298,7 @@ TEST(Largest, NoMemoryForTheInputBufferEndsTheRunInOrder) {
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err,
               "brunavel: cannot allocate memory for the input file's buffer (1048576 bytes); nothing was converted\n");
-    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() + transcript::closing());
+    EXPECT_TRUE(SameBytes(transcript::banner() + transcript::input_question() + transcript::closing(), r.out));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
 }
 
@@ -332,9 +337,10 @@ TEST(Largest, NoMemoryForTheOutputBufferEndsTheRunInOrder) {
         r.err.ends_with("brunavel: cannot allocate memory for the output file's buffer (4194304 bytes); "
                         "nothing was converted\n"))
         << r.err;
-    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() +
-                         usgs_model::header_echo(columns, kRows, 120, 240, 0, 0) + transcript::output_question() +
-                         transcript::closing());
+    EXPECT_TRUE(SameBytes(transcript::banner() + transcript::input_question() +
+                              usgs_model::header_echo(columns, kRows, 120, 240, 0, 0) + transcript::output_question() +
+                              transcript::closing(),
+                          r.out));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // in.dem alone
 }
 

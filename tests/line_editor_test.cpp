@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <poll.h>
 #include <pwd.h>
+#include <set>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -22,17 +27,54 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/console_keys.h"
+#include "support/processes.h"
 #include "support/run.h"
 
 namespace {
 
 using testing_support::TempDir;
 
-// Bytes typed after a pause.
+// Bytes typed once the child has taken all before them and waits for a
+// key; or, late, during the key reader's second wait for the next byte of
+// the key under way, once its first wait has passed in vain (as after a
+// pause on a slow link).
 struct Keys {
     std::string bytes;
-    int pause_ms = 0;
+    bool late = false;
 };
+
+// How long the key reader waits for each further byte of a key.
+constexpr auto kByteWait = std::chrono::milliseconds(50);
+
+// The system calls that the child waits in: for a key, and for the next
+// byte of one (poll, where the system has it).
+constexpr long kKeyCall = SYS_read;
+#ifdef SYS_poll
+constexpr long kNextByteCall = SYS_poll;
+#else
+constexpr long kNextByteCall = SYS_ppoll;
+#endif
+
+// The system call that process pid waits in, as the kernel shows it; -1
+// while it runs.
+long call_of(pid_t pid) {
+    long call = -1;
+    std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> call;  // "running" reads as none
+    return call;
+}
+
+// The call that the child waits in once it is one of calls, or after ten
+// seconds.
+long wait_in(pid_t child, std::initializer_list<long> calls) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        long call = call_of(child);
+        if (std::find(calls.begin(), calls.end(), call) != calls.end() || std::chrono::steady_clock::now() > deadline)
+            return call;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
 
 // Waits until the program on the other side of the pseudo-terminal master
 // reads keys one by one (line mode off, as the editor sets it), so that no
@@ -62,8 +104,11 @@ std::string drain(int fd, int wait_ms) {
 // The answers that Console::read_line takes, one after the other, in a
 // child that first runs prepare (a folder to work in, an environment),
 // with the keys typed on its terminal: the last answer, after the others
-// each with a line end; "(none)" for a read that gave no line.
-std::string answers_typed(const std::vector<Keys>& keys, int answers, const std::function<void()>& prepare) {
+// each with a line end; "(none)" for a read that gave no line. late_in_time
+// is false if a late key came only after the child had stopped waiting for
+// it (a test process held up for longer than the reader's wait).
+std::string answers_typed(const std::vector<Keys>& keys, int answers, const std::function<void()>& prepare,
+                          bool* late_in_time = nullptr) {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
     EXPECT_EQ(grantpt(master), 0);
@@ -73,6 +118,7 @@ std::string answers_typed(const std::vector<Keys>& keys, int answers, const std:
     EXPECT_EQ(pipe(result), 0);
     pid_t child = fork();
     if (child == 0) {
+        testing_support::default_signals();
         int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
         if (slave < 0) _exit(100);
         dup2(slave, STDIN_FILENO);
@@ -93,7 +139,16 @@ std::string answers_typed(const std::vector<Keys>& keys, int answers, const std:
     close(result[1]);
     for (const Keys& k : keys) {
         wait_for_character_mode(master);
-        std::this_thread::sleep_for(std::chrono::milliseconds(k.pause_ms));
+        if (!k.late) {
+            EXPECT_EQ(wait_in(child, {kKeyCall}), kKeyCall) << "the child never waited for a key";
+        } else {
+            // The reader's first wait, seen; once it is over, the second.
+            wait_in(child, {kNextByteCall});
+            std::this_thread::sleep_for(kByteWait + std::chrono::milliseconds(1));
+            if (wait_in(child, {kNextByteCall, kKeyCall}) != kNextByteCall && late_in_time != nullptr) {
+                *late_in_time = false;
+            }
+        }
         EXPECT_EQ(write(master, k.bytes.data(), k.bytes.size()), static_cast<ssize_t>(k.bytes.size()));
         drain(master, 0);  // the echo, so that the terminal never fills
     }
@@ -125,43 +180,78 @@ std::string answer_typed(
 // Every sequence the editor binds, in each form terminals send it: the
 // normal (CSI) form, the application mode's (SS3), and the VT220 keypad's.
 // Written out literally, so that a form the editor stops binding shows
-// here. Ctrl-A is Home without a sequence; Up and Down go through the
-// answers given before.
+// here, and checked against the table of the keys it binds, so that a
+// form bound there has its case here. Ctrl-A is Home without a sequence;
+// Up and Down go through the answers given before.
 TEST(LineEditor, EveryBoundSequenceEdits) {
+    // clang-format off
     struct Case {
-        const char* what;
-        const char* typed;
+        const char* key;
+        const char* sequence;
+        const char* before;  // typed before it, and after it:
+        const char* after;
         int answers;
         const char* last_answer;
     } cases[] = {
-        {"Left", "ab\x1b[DX\r", 1, "aXb"},
-        {"Left, application mode", "ab\x1bODX\r", 1, "aXb"},
-        {"Right", "ab\x01\x1b[CX\r", 1, "aXb"},
-        {"Right, application mode", "ab\x01\x1bOCX\r", 1, "aXb"},
-        {"Home", "ab\x1b[HX\r", 1, "Xab"},
-        {"Home, application mode", "ab\x1bOHX\r", 1, "Xab"},
-        {"Home, VT220", "ab\x1b[1~X\r", 1, "Xab"},
-        {"End", "ab\x01\x1b[FX\r", 1, "abX"},
-        {"End, application mode", "ab\x01\x1bOFX\r", 1, "abX"},
-        {"End, VT220", "ab\x01\x1b[4~X\r", 1, "abX"},
-        {"Delete", "ab\x01\x1b[3~\r", 1, "b"},
-        {"Up", "first\r\x1b[A\r", 2, "first"},
-        {"Up, application mode", "first\r\x1bOA\r", 2, "first"},
-        {"Down", "first\r\x1b[A\x1b[Bx\r", 2, "x"},
-        {"Down, application mode", "first\r\x1bOA\x1bOBx\r", 2, "x"},
+        {"Left", "\x1b[D", "ab", "X\r", 1, "aXb"},
+        {"Left", "\x1bOD", "ab", "X\r", 1, "aXb"},
+        {"Right", "\x1b[C", "ab\x01", "X\r", 1, "aXb"},
+        {"Right", "\x1bOC", "ab\x01", "X\r", 1, "aXb"},
+        {"Home", "\x1b[H", "ab", "X\r", 1, "Xab"},
+        {"Home", "\x1bOH", "ab", "X\r", 1, "Xab"},
+        {"Home", "\x1b[1~", "ab", "X\r", 1, "Xab"},
+        {"End", "\x1b[F", "ab\x01", "X\r", 1, "abX"},
+        {"End", "\x1bOF", "ab\x01", "X\r", 1, "abX"},
+        {"End", "\x1b[4~", "ab\x01", "X\r", 1, "abX"},
+        {"Delete", "\x1b[3~", "ab\x01", "\r", 1, "b"},
+        {"Up", "\x1b[A", "first\r", "\r", 2, "first"},
+        {"Up", "\x1bOA", "first\r", "\r", 2, "first"},
+        {"Down", "\x1b[B", "first\r\x1b[A", "x\r", 2, "x"},
+        {"Down", "\x1bOB", "first\r\x1bOA", "x\r", 2, "x"},
     };
+    // clang-format on
+    std::set<std::pair<std::string, std::string>> bound, tested;
+    for (const console_keys::EditorKey& key : console_keys::kEditorKeys) {
+        for (std::string_view sequence : key.sequences) {
+            if (!sequence.empty()) bound.emplace(key.name, sequence);
+        }
+    }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string answers = answers_typed({{c.typed}}, c.answers, [] {});
+        SCOPED_TRACE(std::string(c.key) + " as " + (c.sequence + 1));
+        tested.emplace(c.key, c.sequence);
+        std::string answers = answers_typed({{std::string(c.before) + c.sequence + c.after}}, c.answers, [] {});
         EXPECT_EQ(answers.substr(answers.rfind('\n') + 1), c.last_answer);
     }
+    EXPECT_EQ(tested, bound) << "each key of console_keys::kEditorKeys, in each of its forms, has a case here";
 }
 
-// A character whose last byte comes 50 to 100 ms after the others, as over
-// a slow link, is still one character: here ü, so that Backspace takes it
-// whole.
+// ~/.editrc (here the file that EDITRC names, as libedit reads it in
+// place of ~/.editrc) binds the program's keys otherwise, over its own
+// bindings; a binding for a key that is none of them, Page Up here, never
+// fires: its sequence is dropped before the editor sees it.
+TEST(LineEditor, EditrcRebindsTheProgramsKeysAndNoOther) {
+    TempDir dir;
+    dir.write("editrc", "bind \"\\e[A\" ed-move-to-beg\nbind \"\\e[5~\" ed-move-to-beg\n");
+    auto with_editrc = [&] { setenv("EDITRC", (dir / "editrc").c_str(), 1); };
+    EXPECT_EQ(answer_typed({{"ab\x1b[AX\r"}}, with_editrc), "Xab");   // Up, to the start of the line
+    EXPECT_EQ(answer_typed({{"ab\x1b[5~X\r"}}, with_editrc), "abX");  // Page Up, nothing
+    EXPECT_EQ(answer_typed({{"ab\x1b[AX\r"}}), "abX");                // Up without it: no answer to recall
+}
+
+// A character whose last byte comes late, as over a slow link, once the
+// reader has waited for it once in vain, is still one character: here ü,
+// so that Backspace takes it whole. A test held up past the reader's second
+// wait tries again.
 TEST(LineEditor, ACharacterWhoseLastByteComesLateIsOneCharacter) {
-    EXPECT_EQ(answer_typed({{"z\xc3"}, {"\xbc", 75}, {"\xc3\xbc\x7f.dem\r", 20}}), "z\xc3\xbc.dem");
+    for (int attempt = 1;; ++attempt) {
+        bool late_in_time = true;
+        std::string answer = answers_typed(
+            {{"z\xc3"}, {"\xbc", true}, {"\xc3\xbc\x7f.dem\r"}}, 1, [] {}, &late_in_time);
+        if (!late_in_time && attempt < 5) continue;
+        EXPECT_TRUE(late_in_time) << "five times the late byte came after the reader's second wait";
+        EXPECT_EQ(answer, "z\xc3\xbc.dem");
+        break;
+    }
 }
 
 // ~/ is the home folder from HOME, and from the user database when HOME is

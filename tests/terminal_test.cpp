@@ -29,62 +29,33 @@
 #include "support/fixtures.h"
 #include "support/interrupt.h"
 #include "support/large_grid.h"
+#include "support/processes.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
+#include "support/tmux.h"
 
 namespace {
 
+using testing_support::SameBytes;
 using testing_support::shell_quoted;
 using testing_support::TempDir;
 
-std::string run_command(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        std::size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out.append(chunk, n);
-        pclose(p);
-    }
-    return out;
-}
-
-bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
+// A tmux pane that runs the converter in dir, then shows the terminal it
+// left and what it left unread.
 class Pane {
 public:
-    // A server of its own for each pane: a killed server may still be
-    // going down when the next test starts one on the same socket.
     // environment: assignments for env(1) ("LANG=C.UTF-8"), given to the converter.
     explicit Pane(const TempDir& dir, const std::string& environment = "", int columns = kColumns)
-        : socket_("brunavel-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_started)) {
-        // sh catches SIGINT and SIGQUIT so that Ctrl-C and Ctrl-\ end the
-        // converter alone; the converter starts with the default action, as
-        // a caught signal is not inherited.
-        std::string inner = "trap : INT QUIT; cd " + shell_quoted(dir.path().string()) + " && env " + environment +
-                            " " + testing_support::runner_command(BRUNAVEL_BINARY) + "; echo EXIT=$?; stty -a; echo " +
-                            left_mark + "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark +
-                            "; exec sleep 600";
-        tmux("new-session -d -s t -x " + std::to_string(columns) + " -y 200 " +
-             shell_quoted("sh -c " + shell_quoted(inner)));
-    }
-    ~Pane() { tmux("kill-server"); }
+        : pane_(command(dir, environment), columns, 200, 10) {}
 
-    void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
-    // The converter's process id: the descendant of the pane's shell that
-    // runs brunavel; 0 if there is none.
-    int converter_pid() {
-        std::vector<int> pids = {std::atoi(tmux("display-message -p -t t '#{pane_pid}'").c_str())};
-        while (!pids.empty()) {
-            int pid = pids.back();
-            pids.pop_back();
-            std::string name;
-            std::ifstream(("/proc/" + std::to_string(pid) + "/comm").c_str()) >> name;
-            if (name == "brunavel") return pid;
-            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-            for (int child; children >> child;) pids.push_back(child);
-        }
-        return 0;
-    }
-    void resize(int columns) { tmux("resize-window -t t -x " + std::to_string(columns)); }
+    void keys(const std::string& keys) { pane_.keys(keys); }
+    void type(const std::string& text) { pane_.type(text); }
+    void resize(int columns) { pane_.resize(columns); }
+    std::string screen() { return pane_.screen(); }
+    // The screen once it shows text, or after ten seconds.
+    std::string wait_for(const std::string& text) { return pane_.wait_for(text); }
+    // The converter's process id; 0 if no process under the pane runs it.
+    int converter_pid() { return pane_.process_running(BRUNAVEL_BINARY); }
 
     // Enter at the banner, and the input question waited for.
     void to_input_question() {
@@ -102,9 +73,6 @@ public:
         type(output);
         keys("Enter");
     }
-    void type(const std::string& text) { tmux("send-keys -t t -l " + shell_quoted(text)); }
-
-    std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
 
     // The screen once the converter has ended and `stty -a` has shown the
     // terminal it left: EXIT= alone may show before stty has printed.
@@ -119,23 +87,23 @@ public:
         return screen.substr(from, to - from);
     }
 
-    // The screen once it shows text, or after ten seconds.
-    std::string wait_for(const std::string& text) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string s;
-        while ((s = screen()).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return s;
-    }
-
 private:
     static constexpr int kColumns = 120;
     static constexpr const char* end_mark = "STTY-SHOWN";
     static constexpr const char* left_mark = "LEFT-UNREAD:";
-    static inline int panes_started = 0;
-    std::string tmux(const std::string& args) { return run_command("tmux -L " + socket_ + " " + args + " 2>&1"); }
-    std::string socket_;
+
+    // sh catches SIGINT and SIGQUIT so that Ctrl-C and Ctrl-\ end the
+    // converter alone; the converter starts with every signal at its
+    // default action.
+    static std::string command(const TempDir& dir, const std::string& environment) {
+        return "trap : INT QUIT; cd " + shell_quoted(dir.path().string()) + " && " +
+               testing_support::with_default_signals(environment + " " +
+                                                     testing_support::runner_command(BRUNAVEL_BINARY)) +
+               "; echo EXIT=$?; stty -a; echo " + left_mark +
+               "; stty -icanon min 0 time 3; od -An -c; stty icanon; echo " + end_mark + "; exec sleep 600";
+    }
+
+    testing_support::TmuxPane pane_;
 };
 
 std::vector<std::string> lines(const std::string& s) {
@@ -171,7 +139,7 @@ void expect_terminal_restored(const std::string& screen) {
 class Terminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_tmux())
+        if (!testing_support::have_tmux())
             GTEST_SKIP() << "tmux is not installed (apt-get install tmux): the terminal tests did not run";
         dir.write("in.dem", fixtures::three_by_two());
     }
@@ -208,7 +176,7 @@ TEST_F(Terminal, WholeRunWithSilentKeyWaits) {
     TempDir piped;
     piped.write("in.dem", fixtures::three_by_two());
     testing_support::run_brunavel(piped, "in.dem\nout.dem\n");
-    EXPECT_EQ(dir.read("out.dem"), piped.read("out.dem"));
+    EXPECT_TRUE(SameBytes(piped.read("out.dem"), dir.read("out.dem")));
 }
 
 // The break key at each kind of wait, and the quit key at the banner, end
@@ -251,7 +219,7 @@ TEST_F(Terminal, EndingKeyAtAWaitEndsAtOnceAndRestoresTheTerminal) {
         EXPECT_EQ(s.find(c.never_shown), std::string::npos) << s;
         expect_terminal_restored(s);
         if (c.output_complete) {
-            EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+            EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
         } else {
             EXPECT_FALSE(dir.exists("out.dem"));
         }
@@ -301,7 +269,7 @@ TEST_F(Terminal, KeyWaitsTakeAKeyPressWhole) {
         EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
         EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");
         EXPECT_EQ(Pane::left_unread(s), "") << s;
-        EXPECT_EQ(dir.read("out.dem"), fixtures::checked_in("three-by-two.usgs"));
+        EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
     }
 }
 
@@ -347,7 +315,7 @@ TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
     EXPECT_NE(s.find("\nin.usgs\nelevation_divider is:  1\n"), std::string::npos) << s;
     pane.keys("Enter");
     pane.wait_for_end();
-    EXPECT_EQ(dir.read("in.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("in.usgs")));
 }
 
 // big.dem, 2000 profiles of 2500 elevations (15 kB a profile: 30 MB of
@@ -391,50 +359,70 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
 
 // Ctrl-C while the progress line shows: the message starts a line of its
 // own below it, and the file being written is removed. The converter is
-// slowed down by letting it run for half a millisecond in every 30, so that
-// the progress line shows before the writing is done; it is stopped when
-// the line shows, and Ctrl-C comes while it stands still.
+// stopped once it writes, and stands still while the progress line's quiet
+// start passes; then it runs a moment at a time until the line shows, and
+// Ctrl-C comes while it stands still. A run that wrote everything before
+// (a test held up meanwhile) is made again.
 TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
+    using std::chrono::steady_clock;
     testing_support::write_large_grid(dir);
-    Pane pane(dir);
-    pane.wait_for("  Press any key to continue");
-    int pid = pane.converter_pid();
-    ASSERT_GT(pid, 0);
-    pane.keys("Enter");
-    pane.wait_for("for example: c:\\inputfile.dem");
-    pane.type("in.dem");
-    pane.keys("Enter");
-    pane.wait_for("for example: a:\\outfile.dem");
-    pane.type("big.usgs");
-    kill(pid, SIGSTOP);  // from the answer on, it runs at the test's pace
-    pane.keys("Enter");
-    std::string s;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((s = pane.screen()).find("writing profiles: ") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        for (int i = 0; i < 3; ++i) {
-            kill(pid, SIGCONT);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-            kill(pid, SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (int attempt = 1;; ++attempt) {
+        std::filesystem::remove(dir / "big.usgs");
+        Pane pane(dir);
+        pane.wait_for("  Press any key to continue");
+        int pid = pane.converter_pid();
+        ASSERT_GT(pid, 0);
+        pane.keys("Enter");
+        pane.wait_for("for example: c:\\inputfile.dem");
+        pane.type("in.dem");
+        pane.keys("Enter");
+        pane.wait_for("for example: a:\\outfile.dem");
+        pane.type("big.usgs");
+        pane.keys("Enter");
+        auto deadline = steady_clock::now() + std::chrono::seconds(30);
+        while (!testing_support::writing_staged_output(dir, pid) && !dir.exists("big.usgs") &&
+               steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
+        kill(pid, SIGSTOP);
+        bool writing = testing_support::writing_staged_output(dir, pid);
+        if (writing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the line's quiet start is 500 ms
+            deadline = steady_clock::now() + std::chrono::seconds(10);
+            while (writing && pane.screen().find("writing profiles: ") == std::string::npos &&
+                   steady_clock::now() < deadline) {
+                kill(pid, SIGCONT);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                kill(pid, SIGSTOP);
+                writing = testing_support::writing_staged_output(dir, pid);
+            }
+        }
+        if (!writing && attempt < 5) {
+            kill(pid, SIGCONT);
+            continue;
+        }
+        ASSERT_TRUE(writing) << "five times the writing was done before the progress line showed";
+        pane.keys("C-c");
+        // The terminal has sent SIGINT once it waits for the stopped converter.
+        deadline = steady_clock::now() + std::chrono::seconds(10);
+        while (!testing_support::signal_pending(pid, SIGINT) && steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(testing_support::signal_pending(pid, SIGINT)) << "Ctrl-C never reached the converter";
+        kill(pid, SIGCONT);
+        std::string s = pane.wait_for_end();
+        EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
+        std::vector<std::string> rows = lines(s);
+        auto progress = std::find_if(rows.begin(), rows.end(),
+                                     [](const std::string& row) { return row.starts_with("writing profiles: "); });
+        ASSERT_NE(progress, rows.end()) << s;
+        ASSERT_NE(progress + 1, rows.end());
+        EXPECT_EQ(progress[1], "brunavel: interrupted; removed the incomplete output file 'big.usgs'") << s;
+        expect_terminal_restored(s);
+        EXPECT_FALSE(dir.exists("big.usgs"));
+        EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
+        break;
     }
-    kill(pid, SIGSTOP);
-    ASSERT_FALSE(dir.exists("big.usgs")) << "the writing was done before the progress line showed";
-    pane.keys("C-c");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    kill(pid, SIGCONT);
-    s = pane.wait_for_end();
-    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
-    std::vector<std::string> rows = lines(s);
-    auto progress = std::find_if(rows.begin(), rows.end(),
-                                 [](const std::string& row) { return row.starts_with("writing profiles: "); });
-    ASSERT_NE(progress, rows.end()) << s;
-    ASSERT_NE(progress + 1, rows.end());
-    EXPECT_EQ(progress[1], "brunavel: interrupted; removed the incomplete output file 'big.usgs'") << s;
-    expect_terminal_restored(s);
-    EXPECT_FALSE(dir.exists("big.usgs"));
-    EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
 }
 
 // The rows of a screen that hold a progress line, or what is left of one.
@@ -518,7 +506,7 @@ TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
         pane.wait_for("max_elevation is:  400");
         pane.keys("Enter");
         pane.wait_for_end();
-        EXPECT_EQ(dir.read("ö.usgs"), fixtures::checked_in("three-by-two.usgs"));
+        EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("ö.usgs")));
     }
     {
         Pane pane(dir, kUtf8Locale);
@@ -536,7 +524,7 @@ TEST_F(Terminal, NamesBeyondAsciiAreTypedEditedCompletedAndRecalled) {
         EXPECT_NE(s.find("\n東京.usgs\nelevation_divider is:  1\n"), std::string::npos) << s;
         pane.keys("Enter");
         pane.wait_for_end();
-        EXPECT_EQ(dir.read("東京.usgs"), fixtures::checked_in("three-by-two.usgs"));
+        EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("東京.usgs")));
     }
 }
 
@@ -560,7 +548,7 @@ TEST_F(Terminal, InTheCLocaleUtf8ShowsAsTyped) {
     pane.keys("Enter");
     s = pane.wait_for_end();
     EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
-    EXPECT_EQ(dir.read("é.usgs"), fixtures::checked_in("three-by-two.usgs"));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("é.usgs")));
 }
 
 // Tab puts a name in as it is: a shell would quote each of these, and a
@@ -622,7 +610,7 @@ TEST_F(Terminal, TildeIsTheHomeFolder) {
         pane.wait_for("max_elevation is:  400");
         pane.keys("Enter");
         pane.wait_for_end();
-        EXPECT_EQ(dir.read("data/out.dem"), fixtures::checked_in("three-by-two.usgs"));
+        EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("data/out.dem")));
     }
     testing_support::RunResult piped = testing_support::run_brunavel(dir, "~/data/x y.dem\n");
     EXPECT_NE(piped.err.find("brunavel: cannot open '~/data/x y.dem': "), std::string::npos) << piped.err;

@@ -46,10 +46,11 @@ void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_wri
     // it is narrowed (some do, xterm and the Linux console do not) may keep
     // a fragment of the longer line on the row above: the lesser fault,
     // beside moving up and erasing rows of the transcript on the many
-    // terminals that never rewrapped anything.
+    // terminals that never rewrapped anything. Open before it is drawn,
+    // so that an interrupt's message never lands on the drawn row.
+    interrupt::set_error_line_open(true);
     console_.error_rewrite_row(fitted_progress_line(profiles_done, profiles_, bytes_written, left, columns));
     shown_ = true;
-    interrupt::set_error_line_open(true);
 }
 
 void Progress::finish() {

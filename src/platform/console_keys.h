@@ -57,23 +57,41 @@ std::string whole_key(unsigned char first, NextByte next_byte) {
     return key;
 }
 
-// The escape sequences that the line editor binds: the arrows (Up and Down
-// recall answers), Home, End and Delete, in both the CSI and the SS3 forms
-// that terminals send.
-constexpr std::array<std::string_view, 15> kEditorSequences = {
-    "\x1b[A",  "\x1b[B", "\x1b[C", "\x1b[D", "\x1b[H", "\x1b[F", "\x1b[1~", "\x1b[4~",
-    "\x1b[3~", "\x1bOA", "\x1bOB", "\x1bOC", "\x1bOD", "\x1bOH", "\x1bOF",
+// A key that the line editor binds: its name (as the manual page lists
+// it), the libedit editor command that it runs, and the escape sequences
+// that terminals send for it: the normal (CSI) form, the application
+// mode's (SS3) and the VT220 keypad's, where it has them. The editor binds
+// each so (and ~/.editrc may bind it otherwise); it is given no other CSI
+// or SS3 sequence, so that a binding of ~/.editrc for one never fires.
+struct EditorKey {
+    std::string_view name;
+    std::string_view command;
+    std::array<std::string_view, 3> sequences;  // the forms it has, then empty ones
+};
+
+constexpr EditorKey kEditorKeys[] = {
+    {"Up", "ed-prev-history", {"\x1b[A", "\x1bOA"}},  // the answers given earlier
+    {"Down", "ed-next-history", {"\x1b[B", "\x1bOB"}},
+    {"Left", "ed-prev-char", {"\x1b[D", "\x1bOD"}},
+    {"Right", "ed-next-char", {"\x1b[C", "\x1bOC"}},
+    {"Home", "ed-move-to-beg", {"\x1b[H", "\x1bOH", "\x1b[1~"}},
+    {"End", "ed-move-to-end", {"\x1b[F", "\x1bOF", "\x1b[4~"}},
+    {"Delete", "ed-delete-next-char", {"\x1b[3~"}},
 };
 
 // True for a CSI or SS3 sequence (a function key, Insert, Page Up...) that
-// the line editor does not bind: it is dropped whole, so that none of its
-// bytes land in the answer. Characters, a lone Esc and Esc with a character
-// (Alt) go to the editor.
+// is no key of kEditorKeys: it is dropped whole, since libedit, given a
+// sequence that it does not bind, drops it only up to the first byte that
+// no binding has, and takes the rest as typed (F5 would leave its "~" in
+// the answer). Characters, a lone Esc and Esc with a character (Alt) go to
+// the editor.
 inline bool is_unbound_sequence(std::string_view key) {
     bool sequence = key.size() >= 3 && key[0] == static_cast<char>(kEsc) && (key[1] == '[' || key[1] == 'O');
     if (!sequence) return false;
-    for (std::string_view bound : kEditorSequences) {
-        if (key == bound) return false;
+    for (const EditorKey& bound : kEditorKeys) {
+        for (std::string_view form : bound.sequences) {
+            if (!form.empty() && key == form) return false;
+        }
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -126,6 +127,19 @@ char* next_name_candidate(const char* typed, int state) {
     return strdup(name_candidates[next++].c_str());  // libedit frees it
 }
 
+// The keys of console_keys::kEditorKeys bound to their commands, as an
+// editrc line binds them: the escape written ^[.
+void bind_editor_keys() {
+    for (const console_keys::EditorKey& key : console_keys::kEditorKeys) {
+        for (std::string_view sequence : key.sequences) {
+            if (sequence.empty()) continue;
+            std::string line = "bind ^[";
+            line.append(sequence.substr(1)).append(" ").append(key.command);
+            rl_parse_and_bind(line.c_str());
+        }
+    }
+}
+
 // Completion of our own, so that the editor's quoting of file names for a
 // shell is never applied.
 char** complete_name(const char* typed, int, int) {
@@ -154,7 +168,25 @@ int Console::edit_line(std::string& line) {
         static char whole_line[] = "\n";  // nothing in an answer breaks it into words
         rl_completer_word_break_characters = whole_line;
         rl_basic_word_break_characters = whole_line;
+        // The program's keys bound, then ~/.editrc read, so that its
+        // bindings win over them. Setting the editor up (once: again, it
+        // would leak the first) reads ~/.editrc, before a key can be bound:
+        // it reads the empty file instead, named by EDITRC (which libedit
+        // reads in place of ~/.editrc), and the user's file is read once
+        // the keys are bound.
+        const char* editrc = std::getenv("EDITRC");
+        bool editrc_named = editrc != nullptr;
+        std::string user_editrc = editrc_named ? editrc : "";
+        setenv("EDITRC", "/dev/null", 1);
+        rl_initialize();
+        if (editrc_named) {
+            setenv("EDITRC", user_editrc.c_str(), 1);
+        } else {
+            unsetenv("EDITRC");
+        }
         using_history();
+        bind_editor_keys();
+        rl_read_init_file(nullptr);
         initialised = true;
     }
     char* typed = readline("");

@@ -14,7 +14,9 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
+import default_signals  # noqa: E402
 from readback import microdem  # noqa: E402
 
 MAKE_MICRODEM = None
@@ -69,6 +71,7 @@ class MakeMicroDem(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    default_signals.apply()
     MAKE_MICRODEM = os.path.abspath(sys.argv[1])
     try:
         import numpy  # noqa: F401

@@ -13,6 +13,11 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+import default_signals  # noqa: E402
+
 TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "verify-with-gdal")
 RECORD = 1024
 BRUNAVEL = MAKE_MICRODEM = None
@@ -107,7 +112,7 @@ FAULTS = [
 def run(*args):
     """The tool on args, converting with the build's brunavel unless args name another."""
     converter = () if "--brunavel" in args else ("--brunavel", BRUNAVEL)
-    return subprocess.run([TOOL, *converter, *args], capture_output=True, text=True, timeout=120)
+    return subprocess.run([sys.executable, TOOL, *converter, *args], capture_output=True, text=True, timeout=120)
 
 
 class VerifyWithGdal(unittest.TestCase):
@@ -241,11 +246,11 @@ class VerifyWithGdal(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    default_signals.apply()
     BRUNAVEL, MAKE_MICRODEM = (os.path.abspath(p) for p in sys.argv[1:3])
     try:
         import osgeo.gdal  # noqa: F401
     except ImportError:
         print("GDAL's Python bindings are missing (apt-get install python3-gdal): skipped")
         sys.exit(77)
-    sys.dont_write_bytecode = True
     unittest.main(argv=sys.argv[:1], verbosity=2)

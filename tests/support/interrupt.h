@@ -68,14 +68,13 @@ bool stopped_while_writing(const TempDir& dir, const RunOptions& options, Act ac
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (prepare) prepare();
         RunningBrunavel run(dir, "in.dem\nout.dem\n", options);
-        while (run.running() && !writing_staged_output(dir, run.pid())) {
+        while (run.running() && !writing_staged_output(dir, run.process_id())) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        kill(run.pid(), SIGSTOP);
         // Stopped, it writes no more: still short of the whole, it was caught writing.
-        bool caught = run.running() && writing_staged_output(dir, run.pid());
+        bool caught = run.signal(SIGSTOP) && run.running() && writing_staged_output(dir, run.pid());
         if (caught) act(run.pid());
-        kill(run.pid(), SIGCONT);
+        run.signal(SIGCONT);
         result = run.finish();
         if (caught) return true;
         std::error_code ec;

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/processes.h"
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -133,8 +135,10 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
     // The runner, if any, then the program, then its arguments; made before
     // the fork, so that the child allocates nothing. Without a runner the
     // program is started under its own name, as from PATH.
+    binary_ = binary;
     std::vector<std::string> words = runner_words(binary);
-    bool with_runner = words.size() > 1;
+    runner_.assign(words.begin(), words.end() - 1);
+    bool with_runner = !runner_.empty();
     if (!with_runner) words.front() = "brunavel";
     words.insert(words.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv;
@@ -144,6 +148,10 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
     int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
     if (options.input_held_open && pipe(in_pipe) != 0) throw std::runtime_error("pipe failed");
+    if (options.output_unread) {
+        close(out_pipe[0]);  // before the child is made, so that no process ever reads it
+        out_pipe[0] = -1;
+    }
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {
@@ -152,10 +160,11 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
         dup2(in, STDIN_FILENO);
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(options.errors_into_output ? out_pipe[1] : err_pipe[1], STDERR_FILENO);
-        close(out_pipe[0]);
+        if (out_pipe[0] >= 0) close(out_pipe[0]);
         close(err_pipe[0]);
         if (options.input_held_open) close(in_pipe[1]);
-        if (options.sighup_ignored) signal(SIGHUP, SIG_IGN);
+        default_signals();
+        if (options.sighup_ignored) ::signal(SIGHUP, SIG_IGN);
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
         if (options.address_space_bytes) {
             struct rlimit limit = {*options.address_space_bytes, *options.address_space_bytes};
@@ -163,7 +172,7 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
         }
         if (options.file_size_bytes) {
             // Ignored, so that a write past the limit fails instead of ending the process.
-            signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit = {*options.file_size_bytes, *options.file_size_bytes};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
@@ -200,6 +209,34 @@ RunningBrunavel::~RunningBrunavel() {
     if (out_ >= 0) close(out_);
     if (err_ >= 0) close(err_);
     if (input_ >= 0) close(input_);
+}
+
+int RunningBrunavel::pid() {
+    if (!signal(0)) throw std::runtime_error("the converter has ended: there is no process to signal");
+    return child_;
+}
+
+bool RunningBrunavel::signal(int signal_number) {
+    if (!runs_converter_) {
+        runs_converter_ = runs_program(child_, binary_);
+        // A process that maps nothing has ended, if running() reaps it.
+        if (!runs_converter_ && !running()) return false;
+    }
+    if (!runs_converter_) {
+        std::string what = "the process that the test started (" + std::to_string(child_) + ", named '" +
+                           process_name(child_) + "') does not run the converter " + binary_;
+        if (!runner_.empty()) {
+            std::string runner;
+            for (const std::string& word : runner_) runner += (runner.empty() ? "" : " ") + word;
+            what += ": its runner '" + runner +
+                    "' runs it in a process of its own, which a signal of the test would not reach; give a runner "
+                    "that runs the program in the process that it starts (for Wine, its 64-bit loader: "
+                    "-DBRUNAVEL_WINE=/usr/lib/wine/wine64)";
+        }
+        throw std::runtime_error(what);
+    }
+    if (reaped_) return false;
+    return kill(child_, signal_number) == 0;
 }
 
 bool RunningBrunavel::running() {

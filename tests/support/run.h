@@ -35,6 +35,7 @@ struct RunOptions {
     bool errors_into_output = false;                   // standard error joined to standard output, as on a terminal
     bool sighup_ignored = false;                       // started as nohup starts a program
     bool input_held_open = false;                      // standard input a pipe that stays open after the script
+    bool output_unread = false;                        // standard output a pipe whose reader has gone
     std::vector<std::string> arguments;                // after the program's name
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run, besides the test's own
 
@@ -71,6 +72,10 @@ struct RunOptions {
     }
     RunOptions& hold_input_open() {
         input_held_open = true;
+        return *this;
+    }
+    RunOptions& close_output() {
+        output_unread = true;
         return *this;
     }
 };
@@ -122,7 +127,19 @@ public:
     RunningBrunavel(const RunningBrunavel&) = delete;
     RunningBrunavel& operator=(const RunningBrunavel&) = delete;
 
-    int pid() const { return child_; }
+    // The converter's process id, once it has shown that it runs (by its
+    // output, or a file it writes): the process started, which must run
+    // the converter itself. A runner that starts the converter in a
+    // process of its own (see runs_program) would have the test signal
+    // another process: that throws, saying what the process runs instead,
+    // and so does a converter that has ended.
+    int pid();
+    // The process started, unchecked: for looking at what it has open
+    // (/proc/PID/fd) before anything else shows that it runs.
+    int process_id() const { return child_; }
+    // Sends signal_number to the converter (checked as pid() checks it);
+    // false, sending nothing, once it has ended.
+    bool signal(int signal_number);
     // True while it has not ended; an ended child is left to finish().
     bool running();
     // Reads standard output until it holds text; false if it ended, or
@@ -135,6 +152,9 @@ private:
     bool collect(int wait_ms);
 
     TempDir script_dir_;
+    std::string binary_;
+    std::vector<std::string> runner_;  // the words before the converter's
+    bool runs_converter_ = false;
     int child_ = -1;
     int out_ = -1, err_ = -1;
     int input_ = -1;  // the writing end of a standard input held open

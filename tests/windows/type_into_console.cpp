@@ -5,6 +5,12 @@
 // it ends. For what a terminal cannot send into a Wine console: Wine's
 // console reads 0x1A (Ctrl-Z) from a terminal as the end of an escape
 // sequence, and drops it.
+//
+// type-into-console PROGRAM --waits-for-a-key: exits 0 when PROGRAM's
+// console reads keys one by one without echo (line input and echo off),
+// as a key wait sets it, and 1 when it reads lines, or PROGRAM is gone:
+// the evidence that the program waits for a key, where the screen alone
+// shows nothing until a key comes.
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -37,9 +43,10 @@ std::vector<DWORD> processes_named(const wchar_t* name) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
-        std::fputs("usage: type-into-console PROGRAM HEX\n", stderr);
+        std::fputs("usage: type-into-console PROGRAM HEX | --waits-for-a-key\n", stderr);
         return 2;
     }
+    bool only_look = std::wcscmp(argv[2], L"--waits-for-a-key") == 0;
     std::vector<DWORD> programs = processes_named(argv[1]);
     if (programs.empty()) {
         std::fputs("type-into-console: no such program is running\n", stderr);
@@ -56,6 +63,14 @@ int wmain(int argc, wchar_t** argv) {
     }
     HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
+    if (only_look) {
+        DWORD mode = 0;
+        bool key_by_key = GetConsoleMode(input, &mode) && (mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) == 0;
+        if (!key_by_key) std::fprintf(stderr, "type-into-console: its console's input mode is 0x%lx\n", mode);
+        CloseHandle(input);
+        FreeConsole();
+        return key_by_key ? 0 : 1;
+    }
     INPUT_RECORD key[2] = {};
     for (int i = 0; i < 2; ++i) {
         key[i].EventType = KEY_EVENT;

@@ -11,24 +11,27 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/interrupt.h"
+#include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"
+#include "support/tmux.h"
 #include "support/usgs_compare.h"
 
 namespace {
 
 using testing_support::RunResult;
+using testing_support::SameBytes;
+using testing_support::shell_quoted;
 using testing_support::TempDir;
 
 // The status of a program ended by a console event, STATUS_CONTROL_C_EXIT
@@ -67,7 +70,7 @@ TEST(WindowsBuild, CtrlCWhileWritingLeavesTheEarlierOutput) {
         << "the conversion always ended before it could be stopped";
     EXPECT_EQ(r.exit_status, kCtrlCStatus);
     EXPECT_EQ(r.err, "brunavel: interrupted; removed the incomplete output; 'out.dem' is left as it was\n");
-    EXPECT_EQ(dir.read("out.dem"), "earlier");
+    EXPECT_TRUE(SameBytes("earlier", dir.read("out.dem")));
     EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
 }
 
@@ -205,91 +208,53 @@ TEST(WindowsBuild, BlanksAndPeriodsEndingANameAreDroppedByWindows) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem  \nout.dem. \n");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // in.dem and out.dem
 }
 
-// A Wine console on a tmux pane of a server of its own, running
-// brunavel.exe in dir: directly, when Wine opens the console for it alone
-// (as Windows does for a program started from Explorer), or under
-// cmd.exe, which then shares the console. EXIT= and the status follow its
-// end.
-class WineConsole {
+// A Wine console on a tmux pane, running brunavel.exe in dir: directly,
+// when Wine opens the console for it alone (as Windows does for a program
+// started from Explorer), or under cmd.exe, which then shares the
+// console. EXIT= and the status follow its end. Each wait for the screen
+// lasts up to 30 seconds, as Wine starts slowly.
+class WineConsole : public testing_support::TmuxPane {
 public:
     enum Host { own_window, under_cmd };
 
-    explicit WineConsole(const TempDir& dir, Host host = own_window)
-        : socket_("brunavel-wine-" + std::to_string(getpid()) + "-" + std::to_string(++started)) {
-        std::string program = quoted(std::getenv("BRUNAVEL_TEST_BINARY"));
-        std::string wine = quoted(std::getenv("BRUNAVEL_TEST_RUNNER"));
-        std::string run = host == under_cmd ? "cp " + program + " brunavel.exe && " + wine + " cmd /c brunavel.exe"
-                                            : wine + " " + program;
-        std::string inner = "cd " + quoted(dir.path().string()) + " && " + run + "; echo EXIT=$?; exec sleep 600";
-        tmux("new-session -d -s t -x 100 -y 60 " + quoted("sh -c " + quoted(inner)));
-    }
-    ~WineConsole() { tmux("kill-server"); }
-    WineConsole(const WineConsole&) = delete;
-    WineConsole& operator=(const WineConsole&) = delete;
+    explicit WineConsole(const TempDir& dir, Host host = own_window) : TmuxPane(command(dir, host), 100, 60, 30) {}
 
-    void keys(const std::string& keys) { tmux("send-keys -t t " + keys); }
     // Ctrl-Z, which the terminal cannot send into a Wine console.
-    bool ctrl_z() {
-        std::string typist = quoted(std::getenv("BRUNAVEL_TEST_TYPIST"));
-        return std::system((quoted(std::getenv("BRUNAVEL_TEST_RUNNER")) + " " + typist + " brunavel.exe 1a").c_str()) ==
-               0;
-    }
-    void type(const std::string& text) { tmux("send-keys -t t -l " + quoted(text)); }
-    std::string screen() { return tmux("capture-pane -p -t t -S -1000"); }
-
-    // The screen once it shows text, or after 30 seconds (Wine starts slowly).
-    std::string wait_for(const std::string& text) {
-        return wait_until(&WineConsole::screen,
-                          [&](const std::string& s) { return s.find(text) != std::string::npos; });
-    }
-
-    // The last line of the screen that holds anything.
-    std::string last_line() {
-        std::string s = screen();
-        while (!s.empty() && s.back() == '\n') s.pop_back();
-        return s.substr(s.rfind('\n') + 1);
-    }
-
-    // The last line once it is line, or after 30 seconds.
-    std::string wait_for_last_line(const std::string& line) {
-        return wait_until(&WineConsole::last_line, [&](const std::string& s) { return s == line; });
-    }
+    bool ctrl_z() { return typist("1a") == 0; }
+    // True while brunavel.exe runs and waits for a key: its console reads
+    // keys one by one, without echo, as the key wait sets it, and not the
+    // lines that it reads otherwise.
+    bool waits_for_a_key() { return typist("--waits-for-a-key") == 0; }
+    // The converter's process, checked to be under the pane: a runner
+    // that starts it in a process of its own (see runs_program) would give
+    // it a console of another program's.
+    int converter_pid() { return process_running(std::getenv("BRUNAVEL_TEST_BINARY")); }
 
 private:
-    template <typename Done>
-    std::string wait_until(std::string (WineConsole::*look)(), Done done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        std::string s;
-        while (!done(s = (this->*look)()) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return s;
+    static std::string command(const TempDir& dir, Host host) {
+        std::string program = shell_quoted(std::getenv("BRUNAVEL_TEST_BINARY"));
+        std::string wine = shell_quoted(std::getenv("BRUNAVEL_TEST_RUNNER"));
+        std::string run = host == under_cmd ? "cp " + program + " brunavel.exe && " +
+                                                  testing_support::with_default_signals(wine + " cmd /c brunavel.exe")
+                                            : testing_support::with_default_signals(wine + " " + program);
+        return "cd " + shell_quoted(dir.path().string()) + " && " + run + "; echo EXIT=$?; exec sleep 600";
     }
-    static std::string quoted(const std::string& s) {
-        std::string q = "'";
-        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
+    // type-into-console.exe with the arguments given for brunavel.exe; its exit status.
+    static int typist(const std::string& arguments) {
+        int status = testing_support::run_shell(shell_quoted(std::getenv("BRUNAVEL_TEST_RUNNER")) + " " +
+                                                shell_quoted(std::getenv("BRUNAVEL_TEST_TYPIST")) + " brunavel.exe " +
+                                                arguments);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string tmux(const std::string& args) {
-        std::string out;
-        if (FILE* p = popen(("tmux -L " + socket_ + " " + args + " 2>&1").c_str(), "r")) {
-            char chunk[4096];
-            for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) out.append(chunk, n);
-            pclose(p);
-        }
-        return out;
-    }
-    static inline int started = 0;
-    std::string socket_;
 };
 
 #define SKIP_UNLESS_WINE_CONSOLE()                                                       \
     SKIP_UNLESS_WINDOWS_BUILD();                                                         \
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {                           \
+    if (!testing_support::have_tmux()) {                                                 \
         GTEST_SKIP() << "tmux is missing (apt-get install tmux): no console to type in"; \
     }
 
@@ -331,7 +296,7 @@ TEST(WindowsConsole, TabCompletesNamesAndQuotedPathsOpen) {
     EXPECT_NE(s.find("Done\nEXIT=0"), std::string::npos) << s;
     EXPECT_EQ(s.find("Cannot open"), std::string::npos) << s;
     ASSERT_TRUE(dir.exists("out dir/old/out.dem")) << s;
-    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out dir/old/out.dem")));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out dir/old/out.dem")));
 }
 
 // A window that the program opened itself was opened by a double-click or
@@ -379,6 +344,13 @@ TEST(WindowsConsole, OwnWindowWaitsForAKeyAfterConsoleInputEnded) {
         TempDir dir;
         WineConsole console(dir, host);
         console.wait_for("  Press any key to continue");
+        if (host == WineConsole::own_window) {
+            ASSERT_GT(console.converter_pid(), 0)
+                << "no process under the pane runs brunavel.exe: its runner, " << std::getenv("BRUNAVEL_TEST_RUNNER")
+                << ", starts it in a process of its own, with a console of another program's (for Wine, give its "
+                   "64-bit loader: -DBRUNAVEL_WINE=/usr/lib/wine/wine64)\n"
+                << console.screen();
+        }
         console.keys("Enter");
         console.wait_for("for example: c:\\inputfile.dem");
         ASSERT_TRUE(console.ctrl_z());
@@ -390,8 +362,7 @@ TEST(WindowsConsole, OwnWindowWaitsForAKeyAfterConsoleInputEnded) {
         }
         std::string s = console.wait_for(ended + "Press any key to continue\n");
         ASSERT_NE(s.find(ended + "Press any key to continue\n"), std::string::npos) << s;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_EQ(console.screen().find("EXIT="), std::string::npos) << "it did not wait for the key";
+        EXPECT_TRUE(console.waits_for_a_key()) << "it did not wait for the key:\n" << console.screen();
         console.keys("x");
         s = console.wait_for("EXIT=");
         EXPECT_NE(s.find(ended + "Press any key to continue\nDone\nEXIT=1"), std::string::npos) << s;
