@@ -39,7 +39,8 @@ const std::string kDescription =
     "asked for again.\n"
     "An existing output file is replaced once the conversion has written it in\n"
     "full; if the run is interrupted, fails, or the input turns out cut or\n"
-    "doubtful, it is left as it was.\n"
+    "doubtful, it is left as it was, but for the few files that are written\n"
+    "in place, which the manual names.\n"
     "\n"
     "The answers can come from a pipe or a file, one a line:\n";
 
@@ -51,21 +52,21 @@ const std::string kPosixUsage =
     "\n"
     "Exit status:\n"
     "  0    converted, with nothing to report\n"
-    "  1    something failed; a message on standard error says what\n"
+    "  1    a warning or an error; a message on standard error says what\n"
     "  130  ended by Ctrl-C (128 and the number of the signal that ended it)\n"
     "\n"
     "The manual page tells more: man brunavel\n";
 
 const std::string kWindowsUsage =
     "Usage: brunavel.exe [INPUT-FILE]\n"
-    "       brunavel.exe --help | -h | --version\n" +
+    "       brunavel.exe --help | -h | /? | --version\n" +
     kDescription +
     "  brunavel.exe < answers.txt                   (cmd.exe)\n"
     "  Get-Content answers.txt | .\\brunavel.exe     (PowerShell)\n"
     "\n"
     "Exit status (%ERRORLEVEL% in cmd.exe, $LASTEXITCODE in PowerShell):\n"
     "  0            converted, with nothing to report\n"
-    "  1            something failed; a message on standard error says what\n"
+    "  1            a warning or an error; a message on standard error says what\n"
     "  -1073741510  ended by Ctrl-C, Ctrl-Break or closing the console window\n"
     "\n"
     "The manual tells more: brunavel.txt, in the folder of brunavel.exe\n";
@@ -224,13 +225,21 @@ TEST(CommandLine, NoteComesBeforeTheBanner) {
     EXPECT_TRUE(r.out.starts_with(kNotUsed + transcript::banner())) << r.out.substr(0, 200);
 }
 
-// The version has one source, the build's project version: the manual
-// page's header names the one that --version prints.
+// The release has one source, the build's project version: the manual
+// page's header names the one that --version prints. The banner's version
+// row is the dialogue's own fixed text, the same in every release, and the
+// page quotes it as such.
 TEST(CommandLine, ManualPageNamesTheVersionPrinted) {
     std::ifstream page(BRUNAVEL_MANUAL_PAGE);
     std::string first_line;
     ASSERT_TRUE(std::getline(page, first_line));
     EXPECT_NE(first_line.find("\"brunavel " + std::string(BRUNAVEL_VERSION) + "\""), std::string::npos) << first_line;
+    const std::string banner_version = "version 1.0, 2026";
+    EXPECT_NE(transcript::banner().find("*   " + banner_version + " "), std::string::npos);
+    std::string rest, line;
+    while (std::getline(page, line)) rest += line + " ";
+    EXPECT_NE(rest.find("banner's \\(lq" + banner_version + "\\(rq is part of the dialogue's own fixed"),
+              std::string::npos);
 }
 
 // Text that cannot be written is a failure, as GNU tools make it: a

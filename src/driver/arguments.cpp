@@ -20,6 +20,7 @@ constexpr std::string_view kWindowsHelpOption = "/?";
 // program, scripted use, the statuses and the manual in each system's form.
 #ifdef _WIN32
 #define BRUNAVEL_PROGRAM "brunavel.exe"
+#define BRUNAVEL_HELP_OPTIONS "--help | -h | /?"
 constexpr std::string_view kScriptedUse =
     "  brunavel.exe < answers.txt                   (cmd.exe)\n"
     "  Get-Content answers.txt | .\\brunavel.exe     (PowerShell)\n";
@@ -29,6 +30,7 @@ constexpr std::string_view kEndedMeaning = "ended by Ctrl-C, Ctrl-Break or closi
 constexpr std::string_view kMoreText = "The manual tells more: brunavel.txt, in the folder of brunavel.exe\n";
 #else
 #define BRUNAVEL_PROGRAM "brunavel"
+#define BRUNAVEL_HELP_OPTIONS "--help | -h"
 constexpr std::string_view kScriptedUse = "  printf 'IN\\nOUT\\n' | brunavel\n";
 constexpr std::string_view kExitStatusHead = "Exit status:\n";
 constexpr std::string_view kEndedStatus = "130";
@@ -38,7 +40,7 @@ constexpr std::string_view kMoreText = "The manual page tells more: man brunavel
 
 constexpr std::string_view kSynopsis = "Usage: " BRUNAVEL_PROGRAM
                                        " [INPUT-FILE]\n"
-                                       "       " BRUNAVEL_PROGRAM " --help | -h | --version\n";
+                                       "       " BRUNAVEL_PROGRAM " " BRUNAVEL_HELP_OPTIONS " | --version\n";
 
 constexpr std::string_view kDescription =
     "\n"
@@ -50,7 +52,8 @@ constexpr std::string_view kDescription =
     "asked for again.\n"
     "An existing output file is replaced once the conversion has written it in\n"
     "full; if the run is interrupted, fails, or the input turns out cut or\n"
-    "doubtful, it is left as it was.\n"
+    "doubtful, it is left as it was, but for the few files that are written\n"
+    "in place, which the manual names.\n"
     "\n"
     "The answers can come from a pipe or a file, one a line:\n";
 
@@ -60,11 +63,12 @@ struct Status {
 };
 constexpr Status kStatuses[] = {
     {"0", "converted, with nothing to report"},
-    {"1", "something failed; a message on standard error says what"},
+    {"1", "a warning or an error; a message on standard error says what"},
     {kEndedStatus, kEndedMeaning},
 };
 
 #undef BRUNAVEL_PROGRAM
+#undef BRUNAVEL_HELP_OPTIONS
 
 // The statuses in a column of the longest one's width, and two blanks.
 std::string usage() {
