@@ -58,6 +58,31 @@ TEST(IntegerFields, ElevationTableMatchesIntegerFieldForEveryValue) {
     }
 }
 
+// Fields land at their first columns, counted within the record, with
+// blanks between them.
+TEST(Record, FieldsAtTheirColumns) {
+    usgs::Record r(5, 56);
+    r.integer(5, 1);
+    r.text(16, "AB");
+    r.integer(19, 4, 2);
+    r.wide_real(21, 0.5);
+    r.narrow_real(45, 30);
+    EXPECT_EQ(r.bytes(), "     1     AB  4   5.000000000000000e-013.000000e+01");
+
+    usgs::Record end(1021, 1024);
+    end.record_end();
+    EXPECT_EQ(end.bytes(), "  \r\n");
+}
+
+// As in a stream of fields: written whole, the later columns moved right.
+TEST(Record, LongerValueMovesTheLaterColumns) {
+    usgs::Record r(1, 26);
+    r.narrow_real(1, -1.5);  // 13 columns
+    r.integer(13, 7);
+    r.text(25, "Z");
+    EXPECT_EQ(r.bytes(), "-1.500000e+00     7      Z ");
+}
+
 TEST(OutputFile, InMemoryKeepsBytesUnchangedAndAddsNothing) {
     OutputFile out;
     out.open_memory();

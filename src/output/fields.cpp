@@ -17,10 +17,10 @@ char* right_aligned(char* dst, const char* text, const char* text_end, std::size
 
 }  // namespace
 
-char* format_integer(char* dst, std::int32_t value) {
+char* format_integer(char* dst, std::int32_t value, std::size_t width) {
     char text[kFieldRoom];
     char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    return right_aligned(dst, text, end, kIntegerWidth);
+    return right_aligned(dst, text, end, width);
 }
 
 char* format_real(char* dst, double value, std::size_t width, int precision) {
@@ -38,6 +38,33 @@ std::string integer_field(std::int32_t value) {
 std::string real_field(double value, std::size_t width, int precision) {
     char text[kFieldRoom];
     return std::string(text, format_real(text, value, width, precision));
+}
+
+void Record::put(std::size_t column, std::size_t width, std::string_view field) {
+    std::size_t at = column - first_ + shift_;
+    if (field.size() > width) {
+        bytes_.insert(at + width, field.size() - width, ' ');
+        shift_ += field.size() - width;
+    }
+    field.copy(bytes_.data() + at, field.size());
+}
+
+void Record::text(std::size_t column, std::string_view text) { put(column, text.size(), text); }
+
+void Record::integer(std::size_t column, std::int32_t value, std::size_t width) {
+    char field[kFieldRoom];
+    put(column, width, std::string_view(field, format_integer(field, value, width)));
+}
+
+void Record::wide_real(std::size_t column, double value) {
+    char field[kFieldRoom];
+    put(column, kWideRealWidth, std::string_view(field, format_real(field, value, kWideRealWidth, kWideRealPrecision)));
+}
+
+void Record::narrow_real(std::size_t column, double value) {
+    char field[kFieldRoom];
+    put(column, kNarrowRealWidth,
+        std::string_view(field, format_real(field, value, kNarrowRealWidth, kNarrowRealPrecision)));
 }
 
 namespace {

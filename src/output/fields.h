@@ -36,7 +36,9 @@ static_assert(kWideRealWidth < kFieldRoom && kNarrowRealWidth < kFieldRoom);
 
 // Formats a field at dst, which has room for kFieldRoom characters;
 // returns its end. No allocation, and the C library's locale has no say.
-char* format_integer(char* dst, std::int32_t value);
+// Integers are six columns wide but for the few narrower fields of the
+// Type A record.
+char* format_integer(char* dst, std::int32_t value, std::size_t width = kIntegerWidth);
 char* format_real(char* dst, double value, std::size_t width, int precision);
 
 // The characters of each kind, for tests.
@@ -55,6 +57,34 @@ inline char* fill_record_end(char* dst) {
     return dst + kRecordEnd.size();
 }
 
+// A record, or a stretch of one, laid out as the format's tables read:
+// blank to begin with, each field put at its first column (counted from 1
+// within the record, as the tables count) in its width, in column order.
+// A value longer than its width is written whole and moves every later
+// column right by as much, as it would in a stream of fields.
+class Record {
+public:
+    // Columns first to last, both included.
+    Record(std::size_t first, std::size_t last) : first_(first), bytes_(last - first + 1, ' ') {}
+
+    void text(std::size_t column, std::string_view text);
+    void integer(std::size_t column, std::int32_t value, std::size_t width = kIntegerWidth);
+    void wide_real(std::size_t column, double value);
+    void narrow_real(std::size_t column, double value);
+    // The record end, in the last two columns of a physical record.
+    void record_end() { text(kRecordColumns + 1, kRecordEnd); }
+
+    const std::string& bytes() const { return bytes_; }
+    void write_to(OutputFile& out) const { out.write(bytes_); }
+
+private:
+    void put(std::size_t column, std::size_t width, std::string_view field);
+
+    std::size_t first_;
+    std::string bytes_;
+    std::size_t shift_ = 0;  // columns that longer values have added so far
+};
+
 inline void put_text(OutputFile& out, std::string_view text) { out.write(text); }
 inline void put_blanks(OutputFile& out, std::size_t count) {
     fill_blanks(out.reserve(count), count);
@@ -64,18 +94,11 @@ inline void put_char(OutputFile& out, char c) { out.put(c); }
 inline void put_record_end(OutputFile& out) { out.write(kRecordEnd); }
 
 // Formatted straight into the output buffer.
-inline void put_integer(OutputFile& out, std::int32_t value) {
-    char* dst = out.reserve(kFieldRoom);
-    out.commit(static_cast<std::size_t>(format_integer(dst, value) - dst));
-}
 inline void put_real(OutputFile& out, double value, std::size_t width, int precision) {
     char* dst = out.reserve(kFieldRoom);
     out.commit(static_cast<std::size_t>(format_real(dst, value, width, precision) - dst));
 }
 inline void put_wide_real(OutputFile& out, double value) { put_real(out, value, kWideRealWidth, kWideRealPrecision); }
-inline void put_narrow_real(OutputFile& out, double value) {
-    put_real(out, value, kNarrowRealWidth, kNarrowRealPrecision);
-}
 
 // Every 16-bit value fills exactly six columns, so elevations are copied
 // from a cache of the integer fields of all 65,536 values, -32768 first,

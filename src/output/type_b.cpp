@@ -167,15 +167,18 @@ void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevat
                         ? profile_y
                         : static_cast<float>(static_cast<double>(profile_y) + static_cast<double>(first) * y_spacing);
 
-    usgs::put_integer(outfile1, 1);                                   // 1-6 row of the profile
-    usgs::put_integer(outfile1, profile_number);                      // 7-12 column of the profile
-    usgs::put_integer(outfile1, static_cast<std::int32_t>(written));  // 13-18 m, elevations in the profile
-    usgs::put_integer(outfile1, 1);                                   // 19-24 n, columns in the profile
-    usgs::put_wide_real(outfile1, profile_x);                         // 25-48 x of the first elevation
-    usgs::put_wide_real(outfile1, first_y);                           // 49-72 y of the first elevation
-    usgs::put_wide_real(outfile1, 0.0);                               // 73-96 elevation of the local datum
-    usgs::put_wide_real(outfile1, scan.min);                          // 97-120 minimum
-    usgs::put_wide_real(outfile1, scan.max);                          // 121-144 maximum
+    // The header, one line a field with the number of its USGS data element.
+    usgs::Record header(1, kHeaderColumns);
+    header.integer(1, 1);                                    // 1 row of the profile
+    header.integer(7, profile_number);                       // 1 column of the profile
+    header.integer(13, static_cast<std::int32_t>(written));  // 2 m, elevations in the profile
+    header.integer(19, 1);                                   // 2 n, columns in the profile
+    header.wide_real(25, profile_x);                         // 3 x of the first elevation
+    header.wide_real(49, first_y);                           // 3 y of the first elevation
+    header.wide_real(73, 0.0);                               // 4 elevation of the local datum
+    header.wide_real(97, scan.min);                          // 5 minimum, voids left out
+    header.wide_real(121, scan.max);                         // 5 maximum, by the rule of kMaximumBound
+    header.write_to(outfile1);
 
     // 145-1024 of the first block, then every later block.
     std::size_t later_blocks =
