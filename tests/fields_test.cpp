@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "output/fields.h"
 
@@ -31,6 +34,36 @@ TEST(RealFields, WorkedExamples) {
     for (const RealCase& c : kRealCases) {
         EXPECT_EQ(usgs::wide_real_field(c.value), c.wide) << c.value;
         EXPECT_EQ(usgs::narrow_real_field(c.value), c.narrow) << c.value;
+    }
+}
+
+// What iostream writes for a real in scientific notation: the reference.
+std::string iostream_real(double value, int width, int precision) {
+    std::ostringstream s;
+    s << std::scientific << std::setprecision(precision) << std::setw(width) << value;
+    return s.str();
+}
+
+// Whole numbers are formatted apart from other reals, and must come out as
+// iostream writes them: every 16-bit value, the digits either side of
+// each power of ten up to past what a mantissa holds, the edges of the
+// 32-bit range and a few that are not whole.
+TEST(RealFields, WholeNumbersAsIostreamWritesThem) {
+    std::vector<double> values;
+    for (int v = -32768; v <= 32767; ++v) values.push_back(v);
+    for (double power = 1; power <= 1e17; power *= 10) {
+        for (double near : {power - 1, power, power + 1}) {
+            values.push_back(near);
+            if (near != 0) values.push_back(-near);  // zero never carries a sign, unlike iostream's -0
+        }
+    }
+    for (double v : {2147483647.0, 2147483648.0, -2147483647.0, -2147483648.0, -2147483649.0, 4294967296.0, 0.5, -0.5,
+                     1e-7, 12345.5, static_cast<double>(3.4e38f)}) {
+        values.push_back(v);
+    }
+    for (double v : values) {
+        ASSERT_EQ(usgs::wide_real_field(v), iostream_real(v, 24, 15)) << v;
+        ASSERT_EQ(usgs::narrow_real_field(v), iostream_real(v, 12, 6)) << v;
     }
 }
 

@@ -52,10 +52,6 @@ inline char* fill_blanks(char* dst, std::size_t count) {
     std::memset(dst, ' ', count);
     return dst + count;
 }
-inline char* fill_record_end(char* dst) {
-    std::memcpy(dst, kRecordEnd.data(), kRecordEnd.size());
-    return dst + kRecordEnd.size();
-}
 
 // A record, or a stretch of one, laid out as the format's tables read:
 // blank to begin with, each field put at its first column (counted from 1
@@ -101,19 +97,22 @@ inline void put_real(OutputFile& out, double value, std::size_t width, int preci
 inline void put_wide_real(OutputFile& out, double value) { put_real(out, value, kWideRealWidth, kWideRealPrecision); }
 
 // Every 16-bit value fills exactly six columns, so elevations are copied
-// from a cache of the integer fields of all 65,536 values, -32768 first,
-// filled when the program starts. Two spare bytes at its end let
-// every field be copied as one 8-byte word.
+// from a table of the integer fields of all 65,536 values, filled when the
+// program starts. Each field has eight bytes, the six columns and two
+// spare ones, so that it is copied as one 8-byte word, from an index that
+// is the value's own 16 bits.
 constexpr std::size_t kInt16Values = 1 << 16;
 constexpr std::size_t kElevationSlack = 2;
-using ElevationFields = std::array<char, kInt16Values * kIntegerWidth + kElevationSlack>;
+struct alignas(8) ElevationField {
+    char bytes[kIntegerWidth + kElevationSlack];
+};
+using ElevationFields = std::array<ElevationField, kInt16Values>;
 extern const ElevationFields kElevationFields;
 
 // Writes the six columns of value at dst, and two bytes of no meaning after
 // them, which the next field overwrites: dst must have room for eight.
 inline char* format_elevation(char* dst, std::int16_t value) {
-    std::size_t index = static_cast<std::size_t>(value + 32768) * kIntegerWidth;
-    std::memcpy(dst, kElevationFields.data() + index, kIntegerWidth + kElevationSlack);
+    std::memcpy(dst, kElevationFields[static_cast<std::uint16_t>(value)].bytes, sizeof(ElevationField));
     return dst + kIntegerWidth;
 }
 
