@@ -45,7 +45,7 @@ public:
     bool is_open() const { return native_ != kNoFile || in_memory_; }
     const std::string& open_error() const { return open_error_; }
 
-    static constexpr std::size_t kBufferSize = 4 << 20;  // written at a time
+    static constexpr std::size_t kBufferSize = 1 << 20;  // written at a time
 
     // After open: name names an existing regular file, which close() replaces.
     bool replaces_existing() const { return replaces_existing_; }
