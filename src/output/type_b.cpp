@@ -68,20 +68,30 @@ inline std::int16_t pick(std::int16_t mask, std::int16_t if_set, std::int16_t if
 
 // The loops themselves, inlined into each compiled path.
 [[gnu::always_inline]] inline ColumnScan scan_column_body(std::int16_t* column, std::size_t count) {
-    // One pass in 16-bit lanes: voids above the threshold become the
-    // grid's own void value, in place; the minimum skips voids; the maximum
-    // is taken below its bound and never falls below 0 (the file's
-    // conventions, kept: see kMaximumBound); the voids are counted.
+    // One pass in 16-bit lanes that only reads: the minimum skips voids;
+    // the maximum is taken below its bound and never falls below 0 (the
+    // file's conventions, kept: see kMaximumBound); voids are counted, and
+    // those above the threshold apart. Each count is no more than count,
+    // which 16 bits hold.
     std::int16_t min = kNoMinimum;
     std::int16_t max = 0;
-    std::int16_t voids = 0;  // no more than count, which 16 bits hold
+    std::int16_t voids = 0;
+    std::int16_t above = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        std::int16_t value = pick(mask_if(column[j] > kVoidThreshold), brunavel::kVoidElevation, column[j]);
-        column[j] = value;
-        std::int16_t is_void = mask_if(value == brunavel::kVoidElevation);
+        std::int16_t value = column[j];
+        std::int16_t is_above = mask_if(value > kVoidThreshold);
+        std::int16_t is_void = static_cast<std::int16_t>(is_above | mask_if(value == brunavel::kVoidElevation));
         min = std::min(min, pick(is_void, kNoMinimum, value));
         max = std::max(max, pick(mask_if(value < kMaximumBound), value, 0));
         voids = static_cast<std::int16_t>(voids - is_void);
+        above = static_cast<std::int16_t>(above - is_above);
+    }
+    // Voids above the threshold become the grid's own void value, in place;
+    // a column without them is left as it is, not written again.
+    if (above != 0) {
+        for (std::size_t j = 0; j < count; ++j) {
+            column[j] = pick(mask_if(column[j] > kVoidThreshold), brunavel::kVoidElevation, column[j]);
+        }
     }
     ColumnScan scan;
     scan.min = min;
@@ -94,20 +104,18 @@ inline std::int16_t pick(std::int16_t mask, std::int16_t if_set, std::int16_t if
     return scan;
 }
 
-// The fields of n values from values on, at p; returns their end. Four at
-// a time, each an 8-byte copy that the next one overlaps. Where voids lie
-// between the elevations, each is written as the USGS void.
+// The fields of n values from values on, at p; returns their end. Eight
+// at a time, each an 8-byte copy that the next one overlaps. Where voids
+// lie between the elevations, each is written as the USGS void.
 template <bool kVoidsBetween>
 [[gnu::always_inline]] inline char* format_values(char* p, const std::int16_t* values, std::size_t n) {
     auto written_as = [](std::int16_t value) {
         return kVoidsBetween && value == brunavel::kVoidElevation ? kUsgsVoid : value;
     };
+    constexpr std::size_t kStep = 8;
     const std::int16_t* end = values + n;
-    for (; end - values >= 4; values += 4) {
-        p = usgs::format_elevation(p, written_as(values[0]));
-        p = usgs::format_elevation(p, written_as(values[1]));
-        p = usgs::format_elevation(p, written_as(values[2]));
-        p = usgs::format_elevation(p, written_as(values[3]));
+    for (; static_cast<std::size_t>(end - values) >= kStep; values += kStep) {
+        for (std::size_t k = 0; k < kStep; ++k) p = usgs::format_elevation(p, written_as(values[k]));
     }
     for (; values != end; ++values) p = usgs::format_elevation(p, written_as(*values));
     return p;
