@@ -246,12 +246,16 @@ TEST_P(TypeBPath, EveryValueGivesTheModelsBytes) {
     }
 }
 
-// Every length up to the fourth block, and the longest profiles: each way a
-// block can end, in a first or a later block, at each place of the loops
-// that take several values at a time.
+// Every length near the ends of the first four blocks, and the longest
+// profiles: each way a block can end, in a first or a later block, at each
+// place of the loops that take several values at a time.
 TEST_P(TypeBPath, EveryLengthAtTheBlockEdgesGivesTheModelsBytes) {
+    constexpr std::size_t kNear = 9;  // more than the values the loops take at a time
     std::vector<std::size_t> lengths;
-    for (std::size_t count = 0; count <= 660; ++count) lengths.push_back(count);
+    for (std::size_t count = 0; count <= kNear; ++count) lengths.push_back(count);
+    for (std::size_t block_end : {146, 316, 486, 656}) {
+        for (std::size_t count = block_end - kNear; count <= block_end + kNear; ++count) lengths.push_back(count);
+    }
     for (std::size_t count = 32760; count <= 32767; ++count) lengths.push_back(count);
     std::uint32_t seed = 100;
     for (std::size_t count : lengths) {

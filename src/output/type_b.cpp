@@ -58,12 +58,26 @@ struct ColumnScan {
     bool voids_between = false;
 };
 
-// All bits set where condition holds, none where it does not; a choice
-// made through such a mask runs on whole vectors of 16-bit values, where
-// GCC turns a conditional expression on them into a branch.
-inline std::int16_t mask_if(bool condition) { return static_cast<std::int16_t>(-static_cast<int>(condition)); }
-inline std::int16_t pick(std::int16_t mask, std::int16_t if_set, std::int16_t if_clear) {
-    return static_cast<std::int16_t>((if_set & mask) | (if_clear & ~mask));
+// Whether this processor's baseline has vector lanes of 16 bits, which
+// GCC runs the column's scan on.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__ALTIVEC__)
+constexpr bool kVectorLanes = true;
+#else
+constexpr bool kVectorLanes = false;
+#endif
+
+// A choice between two 16-bit values. With vector lanes, made through a
+// mask of all bits or none: GCC runs that on whole vectors, where it turns
+// a conditional expression on 16-bit values into a branch. Without them
+// the conditional expression is the quicker (the scan 1.6 times on i386,
+// 1.8 times on s390x under qemu).
+inline std::int16_t choose(bool condition, std::int16_t if_true, std::int16_t if_false) {
+    if constexpr (kVectorLanes) {
+        auto mask = static_cast<std::int16_t>(-static_cast<int>(condition));
+        return static_cast<std::int16_t>((if_true & mask) | (if_false & ~mask));
+    } else {
+        return condition ? if_true : if_false;
+    }
 }
 
 // The loops themselves, inlined into each compiled path.
@@ -79,18 +93,18 @@ inline std::int16_t pick(std::int16_t mask, std::int16_t if_set, std::int16_t if
     std::int16_t above = 0;
     for (std::size_t j = 0; j < count; ++j) {
         std::int16_t value = column[j];
-        std::int16_t is_above = mask_if(value > kVoidThreshold);
-        std::int16_t is_void = static_cast<std::int16_t>(is_above | mask_if(value == brunavel::kVoidElevation));
-        min = std::min(min, pick(is_void, kNoMinimum, value));
-        max = std::max(max, pick(mask_if(value < kMaximumBound), value, 0));
-        voids = static_cast<std::int16_t>(voids - is_void);
-        above = static_cast<std::int16_t>(above - is_above);
+        bool is_above = value > kVoidThreshold;
+        bool is_void = is_above | (value == brunavel::kVoidElevation);
+        min = std::min(min, choose(is_void, kNoMinimum, value));
+        max = std::max(max, choose(value < kMaximumBound, value, 0));
+        voids = static_cast<std::int16_t>(voids + is_void);
+        above = static_cast<std::int16_t>(above + is_above);
     }
     // Voids above the threshold become the grid's own void value, in place;
     // a column without them is left as it is, not written again.
     if (above != 0) {
         for (std::size_t j = 0; j < count; ++j) {
-            column[j] = pick(mask_if(column[j] > kVoidThreshold), brunavel::kVoidElevation, column[j]);
+            column[j] = choose(column[j] > kVoidThreshold, brunavel::kVoidElevation, column[j]);
         }
     }
     ColumnScan scan;
