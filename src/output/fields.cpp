@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace usgs {
 
@@ -9,13 +10,24 @@ namespace {
 
 constexpr int kDecimalBase = 10;
 
-// The characters of a field right-aligned in width at dst, or the whole of
-// them when they are longer.
-char* right_aligned(char* dst, const char* text, const char* text_end, std::size_t width) {
-    auto length = static_cast<std::size_t>(text_end - text);
-    if (length < width) dst = fill_blanks(dst, width - length);
-    return std::copy(text, text_end, dst);
-}
+// Where a field is made before it is copied out: its characters in the
+// second half, after blanks. Every copy here has a fixed size, so none is
+// a call.
+struct Staging {
+    char bytes[2 * kFieldRoom];
+    Staging() { std::memset(bytes, ' ', sizeof bytes); }
+    char* text() { return bytes + kFieldRoom; }
+    char* text_end() { return bytes + sizeof bytes; }
+
+    // The field of the length characters at text(), right-aligned in
+    // width, or whole when it is longer, at dst, and blanks after it up to
+    // kFieldRoom bytes; returns the field's end.
+    char* place(char* dst, std::size_t length, std::size_t width) const {
+        std::size_t field = std::max(length, width);
+        std::memcpy(dst, bytes + kFieldRoom + length - field, kFieldRoom);
+        return dst + field;
+    }
+};
 
 // A whole number of no more digits than the mantissa has: its own digits
 // with the point after the first and zeros after the last, exact, so no
@@ -23,43 +35,44 @@ char* right_aligned(char* dst, const char* text, const char* text_end, std::size
 // Every real of a profile, and most of the header's, is such a number;
 // this is several times quicker than the general conversion.
 char* whole_number_scientific(char* text, double value, int precision) {
-    constexpr double kLimit = 2147483647.0;  // within a 32-bit integer
+    constexpr double kLimit = 2147483647.0;  // within a 32-bit integer, either sign
+    constexpr std::size_t kMostPrecision = 15;
     if (!(value >= -kLimit && value <= kLimit)) return nullptr;
     auto whole = static_cast<std::int32_t>(value);
-    if (whole != value) return nullptr;
+    if (whole != value || precision > static_cast<int>(kMostPrecision)) return nullptr;
     char digits[kFieldRoom];
-    char* digits_end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
-    const char* first = digits;
-    if (whole < 0) *text++ = *first++;
-    auto exponent = static_cast<int>(digits_end - first) - 1;
+    std::memset(digits, '0', sizeof digits);  // the zeros after the last digit
+    char* digits_end = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole).ptr;
+    auto exponent = static_cast<int>(digits_end - digits) - 1;
     if (exponent > precision) return nullptr;
-    *text++ = *first++;
-    *text++ = '.';
-    text = std::copy(first, static_cast<const char*>(digits_end), text);
-    text = std::fill_n(text, precision - exponent, '0');
-    *text++ = 'e';
-    *text++ = '+';
-    *text++ = static_cast<char>('0' + exponent / kDecimalBase);
-    *text++ = static_cast<char>('0' + exponent % kDecimalBase);
-    return text;
+    if (whole < 0) *text++ = '-';
+    text[0] = digits[0];
+    text[1] = '.';
+    std::memcpy(text + 2, digits + 1, kMostPrecision);
+    text += 2 + precision;
+    text[0] = 'e';
+    text[1] = '+';
+    text[2] = static_cast<char>('0' + exponent / kDecimalBase);
+    text[3] = static_cast<char>('0' + exponent % kDecimalBase);
+    return text + 4;
 }
 
 }  // namespace
 
 char* format_integer(char* dst, std::int32_t value, std::size_t width) {
-    char text[kFieldRoom];
-    char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    return right_aligned(dst, text, end, width);
+    Staging staging;
+    char* end = std::to_chars(staging.text(), staging.text_end(), value).ptr;
+    return staging.place(dst, static_cast<std::size_t>(end - staging.text()), width);
 }
 
 char* format_real(char* dst, double value, std::size_t width, int precision) {
     if (value == 0) value = 0;  // zero never carries a sign
-    char text[kFieldRoom];
-    char* end = whole_number_scientific(text, value, precision);
+    Staging staging;
+    char* end = whole_number_scientific(staging.text(), value, precision);
     if (end == nullptr) {
-        end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision).ptr;
+        end = std::to_chars(staging.text(), staging.text_end(), value, std::chars_format::scientific, precision).ptr;
     }
-    return right_aligned(dst, text, end, width);
+    return staging.place(dst, static_cast<std::size_t>(end - staging.text()), width);
 }
 
 std::string integer_field(std::int32_t value) {
@@ -72,31 +85,32 @@ std::string real_field(double value, std::size_t width, int precision) {
     return std::string(text, format_real(text, value, width, precision));
 }
 
-void Record::put(std::size_t column, std::size_t width, std::string_view field) {
-    std::size_t at = column - first_ + shift_;
-    if (field.size() > width) {
-        bytes_.insert(at + width, field.size() - width, ' ');
-        shift_ += field.size() - width;
-    }
-    field.copy(bytes_.data() + at, field.size());
+char* Record::at(std::size_t column) { return bytes_.data() + (column - first_ + shift_); }
+
+void Record::formatted(char* field, char* end, std::size_t width) {
+    auto length = static_cast<std::size_t>(end - field);
+    if (length <= width) return;
+    // The blanks it was written over belong after it.
+    bytes_.insert(static_cast<std::size_t>(end - bytes_.data()), length - width, ' ');
+    shift_ += length - width;
+    size_ += length - width;
 }
 
-void Record::text(std::size_t column, std::string_view text) { put(column, text.size(), text); }
+void Record::text(std::size_t column, std::string_view text) { text.copy(at(column), text.size()); }
 
 void Record::integer(std::size_t column, std::int32_t value, std::size_t width) {
-    char field[kFieldRoom];
-    put(column, width, std::string_view(field, format_integer(field, value, width)));
+    char* field = at(column);
+    formatted(field, format_integer(field, value, width), width);
 }
 
 void Record::wide_real(std::size_t column, double value) {
-    char field[kFieldRoom];
-    put(column, kWideRealWidth, std::string_view(field, format_real(field, value, kWideRealWidth, kWideRealPrecision)));
+    char* field = at(column);
+    formatted(field, format_real(field, value, kWideRealWidth, kWideRealPrecision), kWideRealWidth);
 }
 
 void Record::narrow_real(std::size_t column, double value) {
-    char field[kFieldRoom];
-    put(column, kNarrowRealWidth,
-        std::string_view(field, format_real(field, value, kNarrowRealWidth, kNarrowRealPrecision)));
+    char* field = at(column);
+    formatted(field, format_real(field, value, kNarrowRealWidth, kNarrowRealPrecision), kNarrowRealWidth);
 }
 
 namespace {

@@ -34,8 +34,9 @@ constexpr int kNarrowRealPrecision = 6;
 constexpr std::size_t kFieldRoom = 32;
 static_assert(kWideRealWidth < kFieldRoom && kNarrowRealWidth < kFieldRoom);
 
-// Formats a field at dst, which has room for kFieldRoom characters;
-// returns its end. No allocation, and the C library's locale has no say.
+// Formats a field at dst and returns its end; writes kFieldRoom bytes, the
+// field and blanks after it. No allocation, and the C library's locale has
+// no say.
 // Integers are six columns wide but for the few narrower fields of the
 // Type A record.
 char* format_integer(char* dst, std::int32_t value, std::size_t width = kIntegerWidth);
@@ -61,7 +62,8 @@ inline char* fill_blanks(char* dst, std::size_t count) {
 class Record {
 public:
     // Columns first to last, both included.
-    Record(std::size_t first, std::size_t last) : first_(first), bytes_(last - first + 1, ' ') {}
+    Record(std::size_t first, std::size_t last)
+        : first_(first), size_(last - first + 1), bytes_(size_ + kFieldRoom, ' ') {}
 
     void text(std::size_t column, std::string_view text);
     void integer(std::size_t column, std::int32_t value, std::size_t width = kIntegerWidth);
@@ -70,15 +72,19 @@ public:
     // The record end, in the last two columns of a physical record.
     void record_end() { text(kRecordColumns + 1, kRecordEnd); }
 
-    const std::string& bytes() const { return bytes_; }
-    void write_to(OutputFile& out) const { out.write(bytes_); }
+    std::string_view bytes() const { return {bytes_.data(), size_}; }
+    void write_to(OutputFile& out) const { out.write(bytes()); }
 
 private:
-    void put(std::size_t column, std::size_t width, std::string_view field);
+    char* at(std::size_t column);
+    // After a field formatted at field, up to end: makes room for it when
+    // it is longer than width.
+    void formatted(char* field, char* end, std::size_t width);
 
     std::size_t first_;
-    std::string bytes_;
-    std::size_t shift_ = 0;  // columns that longer values have added so far
+    std::size_t size_;   // the columns, and what longer values have added
+    std::string bytes_;  // and room for a field formatted at the last column
+    std::size_t shift_ = 0;
 };
 
 inline void put_text(OutputFile& out, std::string_view text) { out.write(text); }
