@@ -127,11 +127,10 @@ template <bool kVoidsBetween>
         return kVoidsBetween && value == brunavel::kVoidElevation ? kUsgsVoid : value;
     };
     constexpr std::size_t kStep = 8;
-    const std::int16_t* end = values + n;
-    for (; static_cast<std::size_t>(end - values) >= kStep; values += kStep) {
+    for (std::size_t steps = n / kStep; steps > 0; --steps, values += kStep) {
         for (std::size_t k = 0; k < kStep; ++k) p = usgs::format_elevation(p, written_as(values[k]));
     }
-    for (; values != end; ++values) p = usgs::format_elevation(p, written_as(*values));
+    for (std::size_t k = 0; k < n % kStep; ++k) p = usgs::format_elevation(p, written_as(values[k]));
     return p;
 }
 
