@@ -1,8 +1,9 @@
 // The Type B writer alone, on one core: profiles of an in-memory grid of
 // the generator's terrain (voids at the start, middle and end of some
 // columns) written to /dev/null, so that neither the disk nor the reader
-// counts. The writer marks voids in the grid as it goes, so each column is
-// put back as it was before it is written again.
+// counts. The writer marks voids above 30000 in the grid as it goes, so
+// the few columns that hold them are put back as they were before they are
+// written again; the copy is timed with them, and is a small part of it.
 
 #include <benchmark/benchmark.h>
 
@@ -31,9 +32,16 @@ void ProfileWriter(benchmark::State& state) {
     c.setup_array(kColumns, rows);
     microdem::Terrain terrain(rows);
     std::vector<std::vector<std::int16_t>> pristine(kColumns);
-    std::size_t written = 0;  // elevations written, voids at the ends left out
+    std::vector<bool> marked(kColumns);  // holds voids above 30000, which the writer marks
+    std::size_t written = 0;             // output bytes
     for (int i = 0; i < kColumns; ++i) {
-        for (int j = 0; j < rows; ++j) pristine[static_cast<std::size_t>(i)].push_back(terrain.at(i, j));
+        for (int j = 0; j < rows; ++j) {
+            std::int16_t value = terrain.at(i, j);
+            pristine[static_cast<std::size_t>(i)].push_back(value);
+            if (value > 30000) marked[static_cast<std::size_t>(i)] = true;
+        }
+        std::copy(pristine[static_cast<std::size_t>(i)].begin(), pristine[static_cast<std::size_t>(i)].end(),
+                  c.raw_array[i]);
     }
     c.y_spacing = 30;
     if (!c.outfile1.open("/dev/null")) {
@@ -42,10 +50,8 @@ void ProfileWriter(benchmark::State& state) {
     }
     std::int16_t column = 1;
     for (auto _ : state) {
-        state.PauseTiming();
-        const std::vector<std::int16_t>& values = pristine[static_cast<std::size_t>(column - 1)];
-        std::copy(values.begin(), values.end(), c.raw_array[column - 1]);
-        state.ResumeTiming();
+        auto at = static_cast<std::size_t>(column - 1);
+        if (marked[at]) std::copy(pristine[at].begin(), pristine[at].end(), c.raw_array[at]);
         std::uint64_t before = c.outfile1.bytes_written();
         c.WriteTypeBRecord(column, rows, 500010.0f, 3999990.0f);
         written += c.outfile1.bytes_written() - before;

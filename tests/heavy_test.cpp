@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "output/output_file.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/same_bytes.h"
@@ -305,8 +306,8 @@ TEST(Largest, NoMemoryForTheInputBufferEndsTheRunInOrder) {
 // Under an address space that admits the grid and not the output file's
 // buffer besides, the run ends with a message, not an abort, and makes no
 // file. The column count at which the grid alone no longer fits is found
-// first; 2 MiB of columns fewer leave room for the run's small
-// allocations, not for the 4 MiB buffer.
+// first; half a buffer's worth of columns fewer leave room for the run's
+// small allocations, not for the buffer.
 TEST(Largest, NoMemoryForTheOutputBufferEndsTheRunInOrder) {
     constexpr unsigned long kLimit = 256ul << 20;
     constexpr int kRows = 4096;  // 8 KiB a column
@@ -327,15 +328,14 @@ TEST(Largest, NoMemoryForTheOutputBufferEndsTheRunInOrder) {
                                      return r.err.find(no_grid) != std::string::npos;
                                  }) -
                      1;  // the most columns whose grid alone fits
-    constexpr int kTwoMiBOfColumns = (2 << 20) / (2 * kRows);
-    ASSERT_GT(fits, kTwoMiBOfColumns) << "the grid never fitted";
-    const int columns = fits - kTwoMiBOfColumns;
+    constexpr int kHalfABufferOfColumns = OutputFile::kBufferSize / 2 / (2 * kRows);
+    ASSERT_GT(fits, kHalfABufferOfColumns) << "the grid never fitted";
+    const int columns = fits - kHalfABufferOfColumns;
     testing_support::RunResult r = run_with(dir, columns);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_TRUE(
-        r.err.ends_with("brunavel: cannot allocate memory for the output file's buffer (4194304 bytes); "
-                        "nothing was converted\n"))
+    EXPECT_TRUE(r.err.ends_with("brunavel: cannot allocate memory for the output file's buffer (" +
+                                std::to_string(OutputFile::kBufferSize) + " bytes); nothing was converted\n"))
         << r.err;
     EXPECT_TRUE(SameBytes(transcript::banner() + transcript::input_question() +
                               usgs_model::header_echo(columns, kRows, 120, 240, 0, 0) + transcript::output_question() +

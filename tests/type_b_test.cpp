@@ -227,6 +227,44 @@ TEST_P(TypeBPath, EveryLengthAndKindOfValueGivesTheModelsBytes) {
     }
 }
 
+// Every 16-bit value, each between two elevations, so that none is left
+// out at an end: all but the voids written as they are, the voids as
+// -32767.
+TEST_P(TypeBPath, EveryValueGivesTheModelsBytes) {
+    constexpr std::size_t kInside = 32765;  // with an elevation either side, the most a profile holds
+    std::vector<std::int16_t> column;
+    for (int v = -32768; v <= 32767; ++v) {
+        if (column.empty()) column.push_back(0);
+        column.push_back(static_cast<std::int16_t>(v));
+        if (column.size() == kInside + 1 || v == 32767) {
+            column.push_back(0);
+            SCOPED_TRACE("up to " + std::to_string(v));
+            EXPECT_TRUE(testing_support::SameBytes(usgs_model::type_b(expected_profile(column)),
+                                                   Profile(column).bytes));
+            column.clear();
+        }
+    }
+}
+
+// Every length near the ends of the first four blocks, and the longest
+// profiles: each way a block can end, in a first or a later block, at each
+// place of the loops that take several values at a time.
+TEST_P(TypeBPath, EveryLengthAtTheBlockEdgesGivesTheModelsBytes) {
+    constexpr std::size_t kNear = 9;  // more than the values the loops take at a time
+    std::vector<std::size_t> lengths;
+    for (std::size_t count = 0; count <= kNear; ++count) lengths.push_back(count);
+    for (std::size_t block_end : {146, 316, 486, 656}) {
+        for (std::size_t count = block_end - kNear; count <= block_end + kNear; ++count) lengths.push_back(count);
+    }
+    for (std::size_t count = 32760; count <= 32767; ++count) lengths.push_back(count);
+    std::uint32_t seed = 100;
+    for (std::size_t count : lengths) {
+        std::vector<std::int16_t> column = mixed_column(count, seed++);
+        SCOPED_TRACE("count " + std::to_string(count));
+        ASSERT_TRUE(testing_support::SameBytes(usgs_model::type_b(expected_profile(column)), Profile(column).bytes));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, TypeBPath, testing::Values(profile_paths::Path::portable, profile_paths::Path::x86_64_v3),
                          [](const testing::TestParamInfo<profile_paths::Path>& path) {
                              return path.param == profile_paths::Path::portable ? "Portable" : "X86_64_v3";

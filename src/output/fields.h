@@ -34,9 +34,12 @@ constexpr int kNarrowRealPrecision = 6;
 constexpr std::size_t kFieldRoom = 32;
 static_assert(kWideRealWidth < kFieldRoom && kNarrowRealWidth < kFieldRoom);
 
-// Formats a field at dst, which has room for kFieldRoom characters;
-// returns its end. No allocation, and the C library's locale has no say.
-char* format_integer(char* dst, std::int32_t value);
+// Formats a field at dst and returns its end; writes kFieldRoom bytes, the
+// field and blanks after it. No allocation, and the C library's locale has
+// no say.
+// Integers are six columns wide but for the few narrower fields of the
+// Type A record.
+char* format_integer(char* dst, std::int32_t value, std::size_t width = kIntegerWidth);
 char* format_real(char* dst, double value, std::size_t width, int precision);
 
 // The characters of each kind, for tests.
@@ -50,10 +53,39 @@ inline char* fill_blanks(char* dst, std::size_t count) {
     std::memset(dst, ' ', count);
     return dst + count;
 }
-inline char* fill_record_end(char* dst) {
-    std::memcpy(dst, kRecordEnd.data(), kRecordEnd.size());
-    return dst + kRecordEnd.size();
-}
+
+// A record, or a stretch of one, laid out as the format's tables read:
+// blank to begin with, each field put at its first column (counted from 1
+// within the record, as the tables count) in its width, in column order.
+// A value longer than its width is written whole and moves every later
+// column right by as much, as it would in a stream of fields.
+class Record {
+public:
+    // Columns first to last, both included.
+    Record(std::size_t first, std::size_t last)
+        : first_(first), size_(last - first + 1), bytes_(size_ + kFieldRoom, ' ') {}
+
+    void text(std::size_t column, std::string_view text);
+    void integer(std::size_t column, std::int32_t value, std::size_t width = kIntegerWidth);
+    void wide_real(std::size_t column, double value);
+    void narrow_real(std::size_t column, double value);
+    // The record end, in the last two columns of a physical record.
+    void record_end() { text(kRecordColumns + 1, kRecordEnd); }
+
+    std::string_view bytes() const { return {bytes_.data(), size_}; }
+    void write_to(OutputFile& out) const { out.write(bytes()); }
+
+private:
+    char* at(std::size_t column);
+    // After a field formatted at field, up to end: makes room for it when
+    // it is longer than width.
+    void formatted(char* field, char* end, std::size_t width);
+
+    std::size_t first_;
+    std::size_t size_;   // the columns, and what longer values have added
+    std::string bytes_;  // and room for a field formatted at the last column
+    std::size_t shift_ = 0;
+};
 
 inline void put_text(OutputFile& out, std::string_view text) { out.write(text); }
 inline void put_blanks(OutputFile& out, std::size_t count) {
@@ -64,33 +96,29 @@ inline void put_char(OutputFile& out, char c) { out.put(c); }
 inline void put_record_end(OutputFile& out) { out.write(kRecordEnd); }
 
 // Formatted straight into the output buffer.
-inline void put_integer(OutputFile& out, std::int32_t value) {
-    char* dst = out.reserve(kFieldRoom);
-    out.commit(static_cast<std::size_t>(format_integer(dst, value) - dst));
-}
 inline void put_real(OutputFile& out, double value, std::size_t width, int precision) {
     char* dst = out.reserve(kFieldRoom);
     out.commit(static_cast<std::size_t>(format_real(dst, value, width, precision) - dst));
 }
 inline void put_wide_real(OutputFile& out, double value) { put_real(out, value, kWideRealWidth, kWideRealPrecision); }
-inline void put_narrow_real(OutputFile& out, double value) {
-    put_real(out, value, kNarrowRealWidth, kNarrowRealPrecision);
-}
 
 // Every 16-bit value fills exactly six columns, so elevations are copied
-// from a cache of the integer fields of all 65,536 values, -32768 first,
-// filled when the program starts. Two spare bytes at its end let
-// every field be copied as one 8-byte word.
+// from a table of the integer fields of all 65,536 values, filled when the
+// program starts. Each field has eight bytes, the six columns and two
+// spare ones, so that it is copied as one 8-byte word, from an index that
+// is the value's own 16 bits.
 constexpr std::size_t kInt16Values = 1 << 16;
 constexpr std::size_t kElevationSlack = 2;
-using ElevationFields = std::array<char, kInt16Values * kIntegerWidth + kElevationSlack>;
+struct alignas(8) ElevationField {
+    char bytes[kIntegerWidth + kElevationSlack];
+};
+using ElevationFields = std::array<ElevationField, kInt16Values>;
 extern const ElevationFields kElevationFields;
 
 // Writes the six columns of value at dst, and two bytes of no meaning after
 // them, which the next field overwrites: dst must have room for eight.
 inline char* format_elevation(char* dst, std::int16_t value) {
-    std::size_t index = static_cast<std::size_t>(value + 32768) * kIntegerWidth;
-    std::memcpy(dst, kElevationFields.data() + index, kIntegerWidth + kElevationSlack);
+    std::memcpy(dst, kElevationFields[static_cast<std::uint16_t>(value)].bytes, sizeof(ElevationField));
     return dst + kIntegerWidth;
 }
 

@@ -39,7 +39,7 @@ public:
     void open_memory();
     bool is_open() const { return file_.is_open() || in_memory_; }
 
-    static constexpr std::size_t kBufferSize = 4 << 20;  // written at a time
+    static constexpr std::size_t kBufferSize = 1 << 20;  // written at a time
 
     // After open: name names an existing regular file, which close() replaces.
     bool replaces_existing() const { return file_.replaces_existing(); }

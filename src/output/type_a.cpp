@@ -1,6 +1,10 @@
 // The Type A record, the file header: 1022 columns and a record end. Most
 // of it is fixed codes and blanks; the MicroDem header supplies the zone,
 // the origin, the spacings, the counts, the elevation range and the datum.
+//
+// Each field is put at its first column, one line a field, with the number
+// of its data element in the USGS layout; elements not named are blank.
+// WriteTypeAHeader writes elements 1 to 8, WriteTypeABody the rest.
 
 #include <cstdio>
 #include <string>
@@ -11,19 +15,22 @@
 
 namespace {
 
-constexpr int kProjectionParameters = 15;
-constexpr std::size_t kBlanksBeforeDatum = 16;  // columns 865-880
-constexpr std::size_t kDatumEnd = 896;          // last column of the datum text
-// Columns 881-896: vertical datum 4, then horizontal datum 1 (NAD 27) or 4 (NAD 83).
-constexpr std::string_view kDatumNad27 = "         4 1    ";
-constexpr std::string_view kDatumNad83 = "         4 4    ";
-constexpr char kNad27Mark = 'C';  // the fifth datum byte of a NAD 27 grid
+constexpr std::string_view kDescription = "MicroDem to USGS DEM Conversion by brunavel";
+constexpr std::size_t kProjectionParameters = 15;
+constexpr std::size_t kHeaderLast = 540;  // the last column WriteTypeAHeader writes
+constexpr std::size_t kCodeWidth = 2;     // the datum codes, elements 25 and 26
 
-template <std::size_t N>
-void set_text(char (&buffer)[N], std::string_view text) {
-    std::size_t n = text.copy(buffer, N - 1);
-    buffer[n] = '\0';
-}
+// Codes of the USGS layout.
+constexpr int kLevel1 = 1;
+constexpr int kRegularPattern = 1;
+constexpr int kUtm = 1;
+constexpr int kMetres = 2;
+constexpr int kSides = 4;
+constexpr int kAccuracyUnknown = 0;
+constexpr int kNad27 = 1;
+constexpr int kNad83 = 4;
+constexpr int kVerticalDatum = 4;  // no code of the standard's; see element 25 below
+constexpr char kNad27Mark = 'C';   // the fifth datum byte of a NAD 27 grid
 
 // The console shows reals in general notation with six significant digits.
 std::string console_real(float value) {
@@ -42,20 +49,18 @@ float far_corner(std::int16_t spacing, std::int16_t count, float origin) {
 }  // namespace
 
 void brunavel::WriteTypeAHeader(OutputFile& headerFile) {
-    DEM_Header Header;
-    set_text(Header.description, "MicroDem to USGS DEM Conversion by brunavel                                     ");
-    set_text(Header.blanks1, "                                                                     1     1    ");
-    set_text(Header.L0000A0, " 1");
-    set_text(Header.L000210, "     2     2    ");
-
-    usgs::put_text(headerFile, Header.description);  // 1-80 name and description
-    usgs::put_text(headerFile, Header.blanks1);      // 81-144 blank; 145-150 level code 1; 151-156 pattern 1 (regular)
-    usgs::put_text(headerFile, Header.L0000A0);      // 157-162 reference system 1 (UTM)
-    usgs::put_integer(headerFile, utm_zone);         // 163-168 zone
-    for (int i = 0; i < kProjectionParameters; ++i) {
-        usgs::put_wide_real(headerFile, 0.0);  // 169-528 projection parameters, all zero
+    usgs::Record a(1, kHeaderLast);
+    a.text(1, kDescription);          // 1 file name and descriptive text, 1-144; the rest of it blank
+    a.integer(145, kLevel1);          // 2 DEM level code
+    a.integer(151, kRegularPattern);  // 3 elevation pattern: regular
+    a.integer(157, kUtm);             // 4 ground planimetric reference system
+    a.integer(163, utm_zone);         // 5 zone, as the MicroDem header gives it
+    for (std::size_t i = 0; i < kProjectionParameters; ++i) {
+        a.wide_real(169 + i * usgs::kWideRealWidth, 0.0);  // 6 map projection parameters: none for UTM
     }
-    usgs::put_text(headerFile, Header.L000210);  // 529-534 ground unit 2 (metres); 535-540 elevation unit 2; 541-544
+    a.integer(529, kMetres);  // 7 unit of the ground coordinates
+    a.integer(535, kMetres);  // 8 unit of the elevations
+    a.write_to(headerFile);
 }
 
 void brunavel::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float origin_x, float origin_y,
@@ -68,23 +73,24 @@ void brunavel::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float orig
     float ne_cornery = far_corner(y_spacing, nrows, origin_y);
     float se_cornerx = far_corner(x_spacing, ncols, origin_x);
     float se_cornery = origin_y;
+    // The header's range is in the unit's own steps; the profiles are not
+    // divided. A convention of the files this converter has always written.
+    auto min_quotient = static_cast<std::int16_t>(lowest / elevation_divider);
+    auto max_quotient = static_cast<std::int16_t>(highest / elevation_divider);
 
-    // 541-546 sides of the coverage polygon: 4
-    usgs::put_char(outfile1, ' ');
-    usgs::put_char(outfile1, '4');
-    // 547-738 corners: south-west, north-west, north-east, south-east; x
-    // before y. The console shows them in the same order, a pair a paragraph.
+    usgs::Record a(kHeaderLast + 1, usgs::kRecordBytes);
+    a.integer(541, kSides);  // 9 sides of the polygon that bounds the grid
+    // 10 corners, 547-738: south-west, north-west, north-east, south-east,
+    // x before y. The console shows them in the same order, a pair a paragraph.
     struct Corner {
         std::string_view label;
         float value;
     };
     const Corner corners[] = {{"swx", sw_cornerx}, {"swy", sw_cornery}, {"nwx", nw_cornerx}, {"nwy", nw_cornery},
                               {"nex", ne_cornerx}, {"ney", ne_cornery}, {"sex", se_cornerx}, {"sey", se_cornery}};
-    for (const Corner& corner : corners) usgs::put_wide_real(outfile1, corner.value);
-    std::int16_t min_quotient = static_cast<std::int16_t>(lowest / elevation_divider);
-    std::int16_t max_quotient = static_cast<std::int16_t>(highest / elevation_divider);
-    usgs::put_wide_real(outfile1, static_cast<float>(min_quotient));  // 739-762 minimum elevation
-    usgs::put_wide_real(outfile1, static_cast<float>(max_quotient));  // 763-786 maximum elevation
+    for (std::size_t i = 0; i < std::size(corners); ++i) a.wide_real(547 + i * usgs::kWideRealWidth, corners[i].value);
+    a.wide_real(739, static_cast<float>(min_quotient));  // 11 minimum elevation, divided (above)
+    a.wide_real(763, static_cast<float>(max_quotient));  // 11 maximum elevation, divided
 
     console.write("\n");
     for (std::size_t i = 0; i < std::size(corners); ++i) {
@@ -95,15 +101,19 @@ void brunavel::WriteTypeABody(std::int16_t nrows, std::int16_t ncols, float orig
     console.write("min_elevation is:  " + std::to_string(min_quotient) + "\n");
     console.write("max_elevation is:  " + std::to_string(max_quotient) + "\n\n");
 
-    usgs::put_wide_real(outfile1, 0.0);                                                  // 787-810 rotation angle
-    usgs::put_integer(outfile1, 0);                                                      // 811-816 accuracy code
-    usgs::put_narrow_real(outfile1, static_cast<float>(x_spacing));                      // 817-828 resolution in x
-    usgs::put_narrow_real(outfile1, static_cast<float>(y_spacing));                      // 829-840 resolution in y
-    usgs::put_narrow_real(outfile1, 1.0);                                                // 841-852 resolution in z
-    usgs::put_integer(outfile1, 1);                                                      // 853-858 rows of profiles
-    usgs::put_integer(outfile1, ncols);                                                  // 859-864 columns of profiles
-    usgs::put_blanks(outfile1, kBlanksBeforeDatum);                                      // 865-880
-    usgs::put_text(outfile1, datum_bytes[4] == kNad27Mark ? kDatumNad27 : kDatumNad83);  // 881-896
-    usgs::put_blanks(outfile1, usgs::kRecordColumns - kDatumEnd);                        // 897-1022
-    usgs::put_record_end(outfile1);                                                      // 1023-1024
+    a.wide_real(787, 0.0);  // 12 angle of the grid's axes
+    // 13 accuracy code: 0 says that no Type C record follows, yet one does,
+    // all zeros. Kept: readers of these files take it as it is.
+    a.integer(811, kAccuracyUnknown);
+    a.narrow_real(817, static_cast<float>(x_spacing));  // 14 spatial resolution in x
+    a.narrow_real(829, static_cast<float>(y_spacing));  // 14 in y
+    a.narrow_real(841, 1.0);                            // 14 in z
+    a.integer(853, 1);                                  // 15 rows of profiles
+    a.integer(859, ncols);                              // 15 columns of profiles, one Type B record each
+    // 25 vertical datum: 4 is none of the standard's codes (1 mean sea
+    // level, 2 NGVD 29, 3 NAVD 88); every file of this converter says 4.
+    a.integer(889, kVerticalDatum, kCodeWidth);
+    a.integer(891, datum_bytes[4] == kNad27Mark ? kNad27 : kNad83, kCodeWidth);  // 26 horizontal datum
+    a.record_end();
+    a.write_to(outfile1);
 }

@@ -10,6 +10,8 @@
 // every elevation keeps its place in the profile.
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "brunavel.h"
 #include "phase_times.h"
@@ -30,90 +32,148 @@ namespace {
 
 constexpr std::int16_t kVoidThreshold = 30000;  // values above it are voids
 constexpr std::int16_t kUsgsVoid = -32767;      // a void between two elevations, as written
-constexpr int kNoMinimum = 32767;
+constexpr std::int16_t kNoMinimum = 32767;
 // The maximum is taken from values below 9000 and starts at 0, so it never
 // falls below 0: conventions of the files this converter has always
 // written, which readers of them rely on; kept on purpose, not a slip.
-constexpr int kMaximumBound = 9000;
+constexpr std::int16_t kMaximumBound = 9000;
 
-constexpr std::size_t kFirstBlockValues = 146;  // columns 145-1020 of the first block
-constexpr std::size_t kLaterBlockValues = 170;  // columns 1-1020 of every later block
-constexpr std::size_t kBlockFiller = 2;         // columns 1021-1022; the record end follows
-constexpr std::size_t kHeaderColumns = 144;     // the nine fields of columns 1-144
+constexpr std::size_t kFirstBlockValues = 146;    // columns 145-1020 of the first block
+constexpr std::size_t kLaterBlockValues = 170;    // columns 1-1020 of every later block
+constexpr std::size_t kBlockFiller = 2;           // columns 1021-1022; the record end follows
+constexpr std::size_t kHeaderColumns = 144;       // the nine fields of columns 1-144
+constexpr std::string_view kBlockEnd = "  \r\n";  // the filler and the record end
 static_assert(kHeaderColumns + kFirstBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kRecordColumns);
 static_assert(kLaterBlockValues * usgs::kIntegerWidth + kBlockFiller == usgs::kRecordColumns);
+static_assert(kBlockEnd.size() == kBlockFiller + usgs::kRecordEnd.size());
 
 // What a pass over a column finds: the elevations to write, from first to
-// before past_last, and their minimum and maximum.
+// before past_last, their minimum and maximum, and whether voids lie
+// between them.
 struct ColumnScan {
     std::size_t first = 0;
     std::size_t past_last = 0;
     int min = kNoMinimum;
     int max = 0;
+    bool voids_between = false;
 };
+
+// Whether this processor's baseline has vector lanes of 16 bits, which
+// GCC runs the column's scan on.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__ALTIVEC__)
+constexpr bool kVectorLanes = true;
+#else
+constexpr bool kVectorLanes = false;
+#endif
+
+// A choice between two 16-bit values. With vector lanes, made through a
+// mask of all bits or none: GCC runs that on whole vectors, where it turns
+// a conditional expression on 16-bit values into a branch. Without them
+// the conditional expression is the quicker (the scan 1.6 times on i386,
+// 1.8 times on s390x under qemu).
+inline std::int16_t choose(bool condition, std::int16_t if_true, std::int16_t if_false) {
+    if constexpr (kVectorLanes) {
+        auto mask = static_cast<std::int16_t>(-static_cast<int>(condition));
+        return static_cast<std::int16_t>((if_true & mask) | (if_false & ~mask));
+    } else {
+        return condition ? if_true : if_false;
+    }
+}
 
 // The loops themselves, inlined into each compiled path.
 [[gnu::always_inline]] inline ColumnScan scan_column_body(std::int16_t* column, std::size_t count) {
-    // Three passes, each simple enough to run on whole vectors. Voids above
-    // the threshold become the grid's own void value, in place; the minimum
-    // skips voids; the maximum is taken below its bound and never falls
-    // below 0 (the file's conventions, kept: see kMaximumBound).
+    // One pass in 16-bit lanes that only reads: the minimum skips voids;
+    // the maximum is taken below its bound and never falls below 0 (the
+    // file's conventions, kept: see kMaximumBound); voids are counted, and
+    // those above the threshold apart. Each count is no more than count,
+    // which 16 bits hold.
+    std::int16_t min = kNoMinimum;
+    std::int16_t max = 0;
+    std::int16_t voids = 0;
+    std::int16_t above = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        column[j] = column[j] > kVoidThreshold ? brunavel::kVoidElevation : column[j];
+        std::int16_t value = column[j];
+        bool is_above = value > kVoidThreshold;
+        bool is_void = is_above | (value == brunavel::kVoidElevation);
+        min = std::min(min, choose(is_void, kNoMinimum, value));
+        max = std::max(max, choose(value < kMaximumBound, value, 0));
+        voids = static_cast<std::int16_t>(voids + is_void);
+        above = static_cast<std::int16_t>(above + is_above);
+    }
+    // Voids above the threshold become the grid's own void value, in place;
+    // a column without them is left as it is, not written again.
+    if (above != 0) {
+        for (std::size_t j = 0; j < count; ++j) {
+            column[j] = choose(column[j] > kVoidThreshold, brunavel::kVoidElevation, column[j]);
+        }
     }
     ColumnScan scan;
-    int min = kNoMinimum;
-    for (std::size_t j = 0; j < count; ++j) {
-        int value = column[j];
-        min = std::min(min, value == brunavel::kVoidElevation ? kNoMinimum : value);
-    }
-    int max = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-        int value = column[j];
-        max = std::max(max, value < kMaximumBound ? value : 0);
-    }
     scan.min = min;
     scan.max = max;
     while (scan.first < count && column[scan.first] == brunavel::kVoidElevation) ++scan.first;
     scan.past_last = count;
     while (scan.past_last > scan.first && column[scan.past_last - 1] == brunavel::kVoidElevation) --scan.past_last;
+    std::size_t at_ends = scan.first + (count - scan.past_last);
+    scan.voids_between = static_cast<std::size_t>(voids) != at_ends;
     return scan;
+}
+
+// The fields of n values from values on, at p; returns their end. Eight
+// at a time, each an 8-byte copy that the next one overlaps. Where voids
+// lie between the elevations, each is written as the USGS void.
+template <bool kVoidsBetween>
+[[gnu::always_inline]] inline char* format_values(char* p, const std::int16_t* values, std::size_t n) {
+    auto written_as = [](std::int16_t value) {
+        return kVoidsBetween && value == brunavel::kVoidElevation ? kUsgsVoid : value;
+    };
+    constexpr std::size_t kStep = 8;
+    for (std::size_t steps = n / kStep; steps > 0; --steps, values += kStep) {
+        for (std::size_t k = 0; k < kStep; ++k) p = usgs::format_elevation(p, written_as(values[k]));
+    }
+    for (std::size_t k = 0; k < n % kStep; ++k) p = usgs::format_elevation(p, written_as(values[k]));
+    return p;
 }
 
 // The elevations from next on, in blocks from column 145 of the first
 // block to the end of the last; returns the end.
-[[gnu::always_inline]] inline char* format_blocks_body(char* p, const std::int16_t* next, std::size_t left) {
+template <bool kVoidsBetween>
+[[gnu::always_inline]] inline char* format_blocks_of(char* p, const std::int16_t* next, std::size_t left) {
     std::size_t places = kFirstBlockValues;
     do {
         std::size_t take = std::min(places, left);
-        for (const std::int16_t* end = next + take; next != end; ++next) {
-            p = usgs::format_elevation(p, *next == brunavel::kVoidElevation ? kUsgsVoid : *next);
-        }
-        p = usgs::fill_blanks(p, (places - take) * usgs::kIntegerWidth + kBlockFiller);
-        p = usgs::fill_record_end(p);
+        p = format_values<kVoidsBetween>(p, next, take);
+        if (take < places) p = usgs::fill_blanks(p, (places - take) * usgs::kIntegerWidth);
+        std::memcpy(p, kBlockEnd.data(), kBlockEnd.size());
+        p += kBlockEnd.size();
+        next += take;
         left -= take;
         places = kLaterBlockValues;
     } while (left > 0);
     return p;
 }
 
+[[gnu::always_inline]] inline char* format_blocks_body(char* p, const std::int16_t* next, std::size_t left,
+                                                       bool voids_between) {
+    return voids_between ? format_blocks_of<true>(p, next, left) : format_blocks_of<false>(p, next, left);
+}
+
 ColumnScan scan_column_portable(std::int16_t* column, std::size_t count) { return scan_column_body(column, count); }
-char* format_blocks_portable(char* p, const std::int16_t* next, std::size_t left) {
-    return format_blocks_body(p, next, left);
+char* format_blocks_portable(char* p, const std::int16_t* next, std::size_t left, bool voids_between) {
+    return format_blocks_body(p, next, left, voids_between);
 }
 
 #if BRUNAVEL_X86_64_V3
 BRUNAVEL_FOR_X86_64_V3 ColumnScan scan_column_v3(std::int16_t* column, std::size_t count) {
     return scan_column_body(column, count);
 }
-BRUNAVEL_FOR_X86_64_V3 char* format_blocks_v3(char* p, const std::int16_t* next, std::size_t left) {
-    return format_blocks_body(p, next, left);
+BRUNAVEL_FOR_X86_64_V3 char* format_blocks_v3(char* p, const std::int16_t* next, std::size_t left, bool voids_between) {
+    return format_blocks_body(p, next, left, voids_between);
 }
 #endif
 
 struct Loops {
     ColumnScan (*scan_column)(std::int16_t*, std::size_t);
-    char* (*format_blocks)(char*, const std::int16_t*, std::size_t);
+    char* (*format_blocks)(char*, const std::int16_t*, std::size_t, bool);
 };
 
 Loops loops_of(profile_paths::Path path) {
@@ -167,15 +227,18 @@ void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevat
                         ? profile_y
                         : static_cast<float>(static_cast<double>(profile_y) + static_cast<double>(first) * y_spacing);
 
-    usgs::put_integer(outfile1, 1);                                   // 1-6 row of the profile
-    usgs::put_integer(outfile1, profile_number);                      // 7-12 column of the profile
-    usgs::put_integer(outfile1, static_cast<std::int32_t>(written));  // 13-18 m, elevations in the profile
-    usgs::put_integer(outfile1, 1);                                   // 19-24 n, columns in the profile
-    usgs::put_wide_real(outfile1, profile_x);                         // 25-48 x of the first elevation
-    usgs::put_wide_real(outfile1, first_y);                           // 49-72 y of the first elevation
-    usgs::put_wide_real(outfile1, 0.0);                               // 73-96 elevation of the local datum
-    usgs::put_wide_real(outfile1, scan.min);                          // 97-120 minimum
-    usgs::put_wide_real(outfile1, scan.max);                          // 121-144 maximum
+    // The header, one line a field with the number of its USGS data element.
+    usgs::Record header(1, kHeaderColumns);
+    header.integer(1, 1);                                    // 1 row of the profile
+    header.integer(7, profile_number);                       // 1 column of the profile
+    header.integer(13, static_cast<std::int32_t>(written));  // 2 m, elevations in the profile
+    header.integer(19, 1);                                   // 2 n, columns in the profile
+    header.wide_real(25, profile_x);                         // 3 x of the first elevation
+    header.wide_real(49, first_y);                           // 3 y of the first elevation
+    header.wide_real(73, 0.0);                               // 4 elevation of the local datum
+    header.wide_real(97, scan.min);                          // 5 minimum, voids left out
+    header.wide_real(121, scan.max);                         // 5 maximum, by the rule of kMaximumBound
+    header.write_to(outfile1);
 
     // 145-1024 of the first block, then every later block.
     std::size_t later_blocks =
@@ -183,6 +246,6 @@ void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevat
     std::size_t size = (kFirstBlockValues + later_blocks * kLaterBlockValues) * usgs::kIntegerWidth +
                        (1 + later_blocks) * (kBlockFiller + usgs::kRecordEnd.size());
     char* p = outfile1.reserve(size + usgs::kElevationSlack);
-    loops.format_blocks(p, column + first, written);
+    loops.format_blocks(p, column + first, written, scan.voids_between);
     outfile1.commit(size);
 }
