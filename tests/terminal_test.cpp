@@ -358,71 +358,57 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
 }
 
 // Ctrl-C while the progress line shows: the message starts a line of its
-// own below it, and the file being written is removed. The converter is
-// stopped once it writes, and stands still while the progress line's quiet
-// start passes; then it runs a moment at a time until the line shows, and
-// Ctrl-C comes while it stands still. A run that wrote everything before
-// (a test held up meanwhile) is made again.
+// own below it, and the file being written is removed. The converter's
+// writes are paced (support/file_faults.cpp): it writes its output one
+// buffer at a time, on the test's leave, and waits before each. So it
+// waits out the progress line's quiet start after its first buffer, draws
+// the line once the next is written, and is waiting again when Ctrl-C
+// comes, however loaded the machine.
 TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
-    using std::chrono::steady_clock;
     testing_support::write_large_grid(dir);
-    for (int attempt = 1;; ++attempt) {
-        std::filesystem::remove(dir / "big.usgs");
-        Pane pane(dir);
-        pane.wait_for("  Press any key to continue");
-        int pid = pane.converter_pid();
-        ASSERT_GT(pid, 0);
-        pane.keys("Enter");
-        pane.wait_for("for example: c:\\inputfile.dem");
-        pane.type("in.dem");
-        pane.keys("Enter");
-        pane.wait_for("for example: a:\\outfile.dem");
-        pane.type("big.usgs");
-        pane.keys("Enter");
-        auto deadline = steady_clock::now() + std::chrono::seconds(30);
-        while (!testing_support::writing_staged_output(dir, pid) && !dir.exists("big.usgs") &&
-               steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        kill(pid, SIGSTOP);
-        bool writing = testing_support::writing_staged_output(dir, pid);
-        if (writing) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the line's quiet start is 500 ms
-            deadline = steady_clock::now() + std::chrono::seconds(10);
-            while (writing && pane.screen().find("writing profiles: ") == std::string::npos &&
-                   steady_clock::now() < deadline) {
-                kill(pid, SIGCONT);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                kill(pid, SIGSTOP);
-                writing = testing_support::writing_staged_output(dir, pid);
-            }
-        }
-        if (!writing && attempt < 5) {
-            kill(pid, SIGCONT);
-            continue;
-        }
-        ASSERT_TRUE(writing) << "five times the writing was done before the progress line showed";
-        pane.keys("C-c");
-        // The terminal has sent SIGINT once it waits for the stopped converter.
-        deadline = steady_clock::now() + std::chrono::seconds(10);
-        while (!testing_support::signal_pending(pid, SIGINT) && steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(testing_support::signal_pending(pid, SIGINT)) << "Ctrl-C never reached the converter";
-        kill(pid, SIGCONT);
-        std::string s = pane.wait_for_end();
-        EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
-        std::vector<std::string> rows = lines(s);
-        auto progress = std::find_if(rows.begin(), rows.end(),
-                                     [](const std::string& row) { return row.starts_with("writing profiles: "); });
-        ASSERT_NE(progress, rows.end()) << s;
-        ASSERT_NE(progress + 1, rows.end());
-        EXPECT_EQ(progress[1], "brunavel: interrupted; removed the incomplete output file 'big.usgs'") << s;
-        expect_terminal_restored(s);
-        EXPECT_FALSE(dir.exists("big.usgs"));
-        EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
-        break;
+    const std::filesystem::path pace = dir / "pace";
+    ASSERT_EQ(mkfifo(pace.c_str(), 0600), 0);
+    // Open for reading too, so that neither end waits for the other to open.
+    int leave = open(pace.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(leave, 0);
+    auto let_one_write = [&] { ASSERT_EQ(write(leave, "w", 1), 1); };
+    Pane pane(dir, "LD_PRELOAD=" + shell_quoted(FILE_FAULTS_LIBRARY) + " BRUNAVEL_PACE_WRITES=" +
+                       shell_quoted(pace.string()) + " ASAN_OPTIONS=verify_asan_link_order=0");
+    pane.wait_for("  Press any key to continue");
+    int pid = pane.converter_pid();
+    ASSERT_GT(pid, 0);
+    pane.answer("in.dem", "big.usgs");
+    // The first buffer written: the file being written holds it.
+    auto written = [&] {
+        std::filesystem::path staged = testing_support::staged_output(dir, pid);
+        std::error_code ec;
+        return staged.empty() ? std::uintmax_t{0} : std::filesystem::file_size(staged, ec);
+    };
+    let_one_write();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (written() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_GT(written(), 0u) << "the converter never wrote its first buffer";
+    // Waiting for its next leave, the converter lets the line's quiet
+    // start (500 ms from the first profile) pass.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    let_one_write();
+    std::string s = pane.wait_for("writing profiles: ");
+    ASSERT_NE(s.find("writing profiles: "), std::string::npos) << s;
+    pane.keys("C-c");
+    s = pane.wait_for_end();
+    close(leave);
+    EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
+    std::vector<std::string> rows = lines(s);
+    auto progress = std::find_if(rows.begin(), rows.end(),
+                                 [](const std::string& row) { return row.starts_with("writing profiles: "); });
+    ASSERT_NE(progress, rows.end()) << s;
+    ASSERT_NE(progress + 1, rows.end());
+    EXPECT_EQ(progress[1], "brunavel: interrupted; removed the incomplete output file 'big.usgs'") << s;
+    expect_terminal_restored(s);
+    EXPECT_FALSE(dir.exists("big.usgs"));
+    EXPECT_EQ(testing_support::staged_output(dir, pid), std::filesystem::path());
 }
 
 // The rows of a screen that hold a progress line, or what is left of one.

@@ -6,7 +6,12 @@
 //   (not a standard stream) fails with EIO once it has closed it, as a
 //   network file system reports a write that failed late;
 // - BRUNAVEL_FAIL_FLUSH=1: fdatasync fails with EIO, as a disk that cannot
-//   write its cache does.
+//   write its cache does;
+// - BRUNAVEL_PACE_WRITES=PATH: each write to a regular file open for
+//   writing (not a standard stream) first takes one byte from the FIFO at
+//   PATH, so that a test lets the output be written one buffer at a time,
+//   and knows the converter to be waiting in between; once the FIFO's
+//   writers are gone, writes go on unpaced.
 
 // open and open64 both, each defined as itself: whichever of them the
 // converter calls (open64 on 32-bit systems, where the build asks for
@@ -46,6 +51,23 @@ bool refused_unnamed(int flags) {
 
 using OpenCall = int (*)(const char*, int, ...);
 
+// A regular file open for writing alone, as the output is: not a standard
+// stream, not the pacing FIFO.
+bool written_file(int fd) {
+    struct stat st;
+    return fd > STDERR_FILENO && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+           (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
+}
+
+// Waits for the test's leave to write, if it paces the writes.
+void wait_for_leave() {
+    static const char* pace = std::getenv("BRUNAVEL_PACE_WRITES");
+    if (pace == nullptr || pace[0] == '\0') return;
+    static const int fifo = real<OpenCall>("open")(pace, O_RDONLY | O_CLOEXEC);
+    char leave;
+    if (fifo >= 0) (void)read(fifo, &leave, 1);
+}
+
 }  // namespace
 
 extern "C" int open(const char* path, int flags, ...) {
@@ -73,11 +95,15 @@ extern "C" int fdatasync(int fd) {
     return -1;
 }
 
+extern "C" ssize_t write(int fd, const void* bytes, size_t size) {
+    static const auto call = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (written_file(fd)) wait_for_leave();
+    return call(fd, bytes, size);
+}
+
 extern "C" int close(int fd) {
     static const auto call = real<int (*)(int)>("close");
-    struct stat st;
-    bool fail = fd > STDERR_FILENO && asked("BRUNAVEL_FAIL_CLOSE") && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY;
+    bool fail = asked("BRUNAVEL_FAIL_CLOSE") && written_file(fd);
     int closed = call(fd);
     if (closed != 0 || !fail) return closed;
     errno = EIO;
