@@ -3,11 +3,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "support/large_grid.h"
@@ -58,16 +62,59 @@ inline bool writing_staged_output(const TempDir& dir, int pid) {
     return !staged.empty() && !ec && size > 0 && size < kLargeGridOutputBytes;
 }
 
+// The leave to write that a converter run with the options of paced()
+// waits for before each write of its output (support/file_faults.cpp): a
+// FIFO of its own, outside the test's folder.
+class WritePace {
+public:
+    WritePace() {
+        if (mkfifo(path().c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        // Open for reading too, so that neither end waits for the other to open.
+        leave_ = open(path().c_str(), O_RDWR | O_CLOEXEC);
+        if (leave_ < 0) throw std::runtime_error("cannot open the pace");
+    }
+    ~WritePace() { let_go(); }
+    WritePace(const WritePace&) = delete;
+    WritePace& operator=(const WritePace&) = delete;
+
+    RunOptions paced(RunOptions options) const {
+        return options.preload(FILE_FAULTS_LIBRARY)
+            .set("BRUNAVEL_PACE_WRITES", path())
+            .set("ASAN_OPTIONS", "verify_asan_link_order=0");
+    }
+    // One write more.
+    void let_one_write() {
+        if (write(leave_, "w", 1) != 1) throw std::runtime_error("cannot give the leave to write");
+    }
+    // Every write from now on, unpaced.
+    void let_go() {
+        if (leave_ >= 0) close(leave_);
+        leave_ = -1;
+    }
+
+private:
+    std::string path() const { return (dir_ / "pace").string(); }
+    TempDir dir_;
+    int leave_ = -1;
+};
+
 // Converts in.dem in dir into out.dem and stops the converter while its
 // output is begun and not yet complete; then calls act with its process id
 // and lets it go on. prepare runs before each attempt. False if the
-// conversion ended before it could be stopped, five times.
+// conversion ended before it could be stopped, five times. The native
+// converter writes its output on the test's leave (WritePace), and is
+// caught after its first buffer on the first attempt however loaded the
+// machine; the Windows build, which takes no preloaded library, is raced:
+// stopped as soon as its output is seen to grow.
 template <typename Act>
 bool stopped_while_writing(const TempDir& dir, const RunOptions& options, Act act, RunResult& result,
                            const std::function<void()>& prepare = {}) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (prepare) prepare();
-        RunningBrunavel run(dir, "in.dem\nout.dem\n", options);
+        const bool paced = !runs_windows_build();
+        WritePace pace;
+        RunningBrunavel run(dir, "in.dem\nout.dem\n", paced ? pace.paced(options) : options);
+        if (paced) pace.let_one_write();
         while (run.running() && !writing_staged_output(dir, run.process_id())) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
@@ -75,6 +122,7 @@ bool stopped_while_writing(const TempDir& dir, const RunOptions& options, Act ac
         bool caught = run.signal(SIGSTOP) && run.running() && writing_staged_output(dir, run.pid());
         if (caught) act(run.pid());
         run.signal(SIGCONT);
+        pace.let_go();
         result = run.finish();
         if (caught) return true;
         std::error_code ec;
