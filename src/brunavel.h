@@ -115,7 +115,10 @@ public:
     // that the file does not hold in full.
     static constexpr std::int16_t kVoidElevation = -9999;
 
-    // The fixed texts of columns 1-162 and 529-544 of the Type A record.
+    // The fixed texts of columns 1-162 and 529-544 of the Type A record, as
+    // the converter's interface names them. The Type A writer puts those
+    // texts in as fields of the record (type_a.cpp), so nothing fills one;
+    // the type is kept as the members above that no step uses are.
     struct DEM_Header {
         char description[81];
         char blanks1[81];
