@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -350,8 +347,9 @@ TEST(EndToEnd, ElevationsNotInMetresConvertWithAWarning) {
         usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
         a.min = -7 / c.divider;
         a.max = 400 / c.divider;
-        EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, c.units, 0),
-                                               usgs_model::corner_echo(c.divider, a)));
+        EXPECT_TRUE(SameBytes(transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, c.units, 0),
+                                                    usgs_model::corner_echo(c.divider, a)),
+                              r.out));
         // The profiles are the metres file's, byte for byte.
         EXPECT_TRUE(SameBytes(usgs_model::type_a(a) + metres.substr(testing_support::kRecordBytes),
                               dir.read("out.dem")));
@@ -592,7 +590,7 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
     write_wide_grid(dir);
     dir.write("stdin", std::string("in.dem\nsmall/out.dem\n"));
     std::string inside = "mount -t tmpfs -o size=64k tmpfs small && printf earlier > small/out.dem && " +
-                         testing_support::runner_command(BRUNAVEL_BINARY) +
+                         testing_support::runner_command(testing_support::converter_binary()) +
                          " < stdin > out.txt 2> err.txt; echo $? > status.txt; cat small/out.dem > after.txt; "
                          "ls -A small > list.txt";
     std::string command = "cd " + shell_quoted(dir.path().string()) + " && unshare -rm sh -c " + shell_quoted(inside);

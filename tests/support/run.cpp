@@ -118,6 +118,11 @@ RunOptions& RunOptions::preload(const std::string& library) {
 
 std::string tool_command(const std::string& program) { return command_of(words_under(BRUNAVEL_EMULATOR, program)); }
 
+std::string converter_binary() {
+    const char* binary = environment("BRUNAVEL_TEST_BINARY");
+    return binary != nullptr ? binary : BRUNAVEL_BINARY;
+}
+
 bool runs_windows_build() {
     const char* platform = environment("BRUNAVEL_TEST_PLATFORM");
     return platform != nullptr && std::string_view(platform) == "windows";
@@ -130,13 +135,12 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
     script_dir_.write("stdin", script);
     std::string stdin_path = (script_dir_ / "stdin").string();
 
-    const char* binary = environment("BRUNAVEL_TEST_BINARY");
-    if (binary == nullptr) binary = BRUNAVEL_BINARY;
     // The runner, if any, then the program, then its arguments; made before
     // the fork, so that the child allocates nothing. Without a runner the
     // program is started under its own name, as from PATH.
-    binary_ = binary;
-    std::vector<std::string> words = runner_words(binary);
+    binary_ = converter_binary();
+    const char* binary = binary_.c_str();
+    std::vector<std::string> words = runner_words(binary_);
     runner_.assign(words.begin(), words.end() - 1);
     bool with_runner = !runner_.empty();
     if (!with_runner) words.front() = "brunavel";

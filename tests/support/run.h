@@ -103,10 +103,11 @@ std::string tool_command(const std::string& program);
 std::string shell_quoted(const std::string& word);
 
 // The converter under test is the one built beside the tests, or the one
-// that BRUNAVEL_TEST_BINARY names, started through the runner.
-// BRUNAVEL_TEST_PLATFORM=windows says that it is the Windows build: its
-// console text has CR LF line ends folded to LF, and cases that only a
-// POSIX system can give are left out.
+// that BRUNAVEL_TEST_BINARY names (converter_binary), started through the
+// runner. BRUNAVEL_TEST_PLATFORM=windows says that it is the Windows
+// build: its console text has CR LF line ends folded to LF, and cases that
+// only a POSIX system can give are left out.
+std::string converter_binary();
 bool runs_windows_build();
 
 // At the top of a case that only a POSIX system can give: on the Windows
