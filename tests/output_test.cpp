@@ -33,17 +33,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using fixtures::three_by_two_usgs;
 using testing_support::run_shell;
 using testing_support::RunResult;
 using testing_support::SameBytes;
 using testing_support::shell_quoted;
 using testing_support::TempDir;
+using transcript::kIsInput;
 using transcript::output_asked;
 using transcript::why_not_open;
-
-const std::string kIsInput = "it is the input file, which is never overwritten";
-
-std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
 
 std::string whole_run(const std::vector<std::string>& output_failures = {}) {
     return transcript::whole_run(transcript::three_by_two_header_echo(), transcript::three_by_two_corner_echo(),
@@ -253,8 +251,7 @@ TEST(Output, CutOrDoubtfulInputLeavesAnExistingOutput) {
          "voids\n",
          testing_support::RunOptions()
              .preload(FAILING_READ_LIBRARY)
-             .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(whole.size() - 8))
-             .set("ASAN_OPTIONS", "verify_asan_link_order=0"),
+             .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(whole.size() - 8)),
          true, ""},
         {"no signature byte",
          microdem::file_bytes(unsigned_header, fixtures::kThreeByTwoElevations),
@@ -288,14 +285,6 @@ TEST(Output, CutOrDoubtfulInputLeavesAnExistingOutput) {
     }
 }
 
-// Writes in.dem into dir: 400 profiles of two elevations, 400 KB of output.
-void write_wide_grid(const TempDir& dir) {
-    microdem::Header h = fixtures::three_by_two_header();
-    h.columns = 400;
-    h.rows = 2;
-    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
-}
-
 // Past the file size limit (ulimit -f), with SIGXFSZ at its default, the
 // write fails as on a full disk: reported, and the file written removed.
 TEST(Output, FileSizeLimitIsAWriteError) {
@@ -303,7 +292,7 @@ TEST(Output, FileSizeLimitIsAWriteError) {
     for (bool over_earlier : {false, true}) {
         SCOPED_TRACE(over_earlier ? "over an earlier output" : "into a new name");
         TempDir dir;
-        write_wide_grid(dir);
+        dir.write("in.dem", fixtures::wide_grid());
         if (over_earlier) dir.write("uf.usgs", std::string("an earlier output"));
         RunResult r = run_by_shell(dir, "in.dem\nuf.usgs\n", {.before = "trap - XFSZ; ulimit -f 50"});
         EXPECT_EQ(r.exit_status, 1);
@@ -318,22 +307,10 @@ TEST(Output, FileSizeLimitIsAWriteError) {
     }
 }
 
-// The preloaded library (support/file_faults.cpp) with the faults asked
-// for, such as BRUNAVEL_NO_TMPFILE: no unnamed files, as a file system
-// without them has none.
-testing_support::RunOptions with_faults(const std::vector<std::string>& faults) {
-    testing_support::RunOptions options;
-    options.preload(FILE_FAULTS_LIBRARY).set("ASAN_OPTIONS", "verify_asan_link_order=0");
-    for (const std::string& fault : faults) options.set(fault, "1");
-    return options;
-}
-
-testing_support::RunOptions without_unnamed_files() { return with_faults({"BRUNAVEL_NO_TMPFILE"}); }
-
-// The faults, and no unnamed files unless unnamed.
+// The preloaded faults, and no unnamed files unless unnamed.
 testing_support::RunOptions with_faults(std::vector<std::string> faults, bool unnamed) {
     if (!unnamed) faults.push_back("BRUNAVEL_NO_TMPFILE");
-    return with_faults(faults);
+    return testing_support::RunOptions().file_faults(faults);
 }
 
 // SIGKILL, which no handler sees, while the output is written: on a file
@@ -346,9 +323,11 @@ TEST(Output, KillWhileWritingLeavesNothingWhereFilesCanBeUnnamed) {
         TempDir dir;
         testing_support::write_large_grid(dir);
         RunResult r;
+        const testing_support::RunOptions options =
+            unnamed ? testing_support::RunOptions()
+                    : testing_support::RunOptions().file_faults({"BRUNAVEL_NO_TMPFILE"});
         ASSERT_TRUE(testing_support::stopped_while_writing(
-            dir, unnamed ? testing_support::RunOptions() : without_unnamed_files(), [](int pid) { kill(pid, SIGKILL); },
-            r))
+            dir, options, [](int pid) { kill(pid, SIGKILL); }, r))
             << "the conversion always ended before it could be stopped";
         EXPECT_EQ(r.signal, SIGKILL);
         if (unnamed) {

@@ -113,7 +113,14 @@ std::string runner_command(const std::string& program) { return command_of(runne
 
 RunOptions& RunOptions::preload(const std::string& library) {
     bool emulated = !blank_separated(BRUNAVEL_EMULATOR).empty();
+    set("ASAN_OPTIONS", "verify_asan_link_order=0");
     return emulated ? set("QEMU_SET_ENV", "LD_PRELOAD=" + library) : set("LD_PRELOAD", library);
+}
+
+RunOptions& RunOptions::file_faults(const std::vector<std::string>& faults) {
+    preload(FILE_FAULTS_LIBRARY);
+    for (const std::string& fault : faults) set(fault, "1");
+    return *this;
 }
 
 std::string tool_command(const std::string& program) { return command_of(words_under(BRUNAVEL_EMULATOR, program)); }

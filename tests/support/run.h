@@ -49,7 +49,12 @@ struct RunOptions {
     }
     // The converter with library preloaded; under the build's emulator
     // (qemu-user) it is the emulated program's, not the emulator's own.
+    // AddressSanitizer is told to let it come before its own runtime.
     RunOptions& preload(const std::string& library);
+    // The preloaded library of file system faults (support/file_faults.cpp)
+    // with each fault named on, such as BRUNAVEL_NO_TMPFILE: no unnamed
+    // files, as a file system without them has none.
+    RunOptions& file_faults(const std::vector<std::string>& faults);
     RunOptions& timeout(int seconds) {
         timeout_seconds = seconds;
         return *this;
