@@ -16,8 +16,8 @@
 #include "support/fixtures.h"
 #include "support/processes.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/transcript.h"
-#include "support/usgs_compare.h"
 #include "support/usgs_model.h"
 
 namespace {

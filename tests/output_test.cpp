@@ -26,8 +26,8 @@
 #include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/transcript.h"
-#include "support/usgs_compare.h"
 
 namespace {
 

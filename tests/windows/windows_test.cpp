@@ -18,14 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/interrupt.h"
 #include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/tmux.h"
-#include "support/usgs_compare.h"
 
 namespace {
 
