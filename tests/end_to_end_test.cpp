@@ -354,10 +354,9 @@ TEST(EndToEnd, ElevationsNotInMetresConvertWithAWarning) {
         // Between the header echo and the output question.
         RunResult joined =
             testing_support::run_brunavel(dir, "in.dem\nagain.dem\n", testing_support::RunOptions().join_errors());
-        EXPECT_NE(joined.out.find(usgs_model::header_echo(3, 2, 120, 240, c.units, 0) + c.warning +
-                                  transcript::output_question()),
-                  std::string::npos)
-            << joined.out;
+        EXPECT_TRUE(SameBytes(transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, c.units, 0) + c.warning,
+                                                    usgs_model::corner_echo(c.divider, a)),
+                              joined.out));
     }
 }
 
@@ -631,9 +630,9 @@ TEST(EndToEnd, MessagesFollowTheConsoleTextBeforeThem) {
     TempDir dir;
     dir.write("in.dem", std::string("x*abc\n\x03\x00\x02\x00", 10));
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n", testing_support::RunOptions().join_errors());
-    EXPECT_NE(r.out.find(transcript::input_question() + "brunavel: the input file 'in.dem' ends inside its header"),
-              std::string::npos)
-        << r.out;
+    const std::string shown = transcript::banner() + transcript::input_question();
+    const std::string message = "brunavel: the input file 'in.dem' ends inside its header";
+    EXPECT_TRUE(SameBytes(shown + message, r.out.substr(0, shown.size() + message.size())));
 }
 
 // An output written and closed in full is never removed, even when the
