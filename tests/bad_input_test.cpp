@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -15,9 +14,10 @@
 
 #include "brunavel.h"
 #include "support/fixtures.h"
+#include "support/processes.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/transcript.h"
-#include "support/usgs_compare.h"
 #include "support/usgs_model.h"
 
 namespace {
@@ -280,13 +280,13 @@ TEST(BadInput, EachGivesItsTranscriptOutputAndStatus) {
     }
 }
 
-bool gdalmanage_installed() { return std::system("command -v gdalmanage >/dev/null 2>&1") == 0; }
+bool gdalmanage_installed() { return testing_support::run_shell("command -v gdalmanage >/dev/null 2>&1") == 0; }
 
 // Whether GDAL's USGS DEM driver identifies the file name in dir, by gdalmanage.
 bool gdal_identifies_usgs_dem(const TempDir& dir, const std::string& name) {
     std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && gdalmanage identify " +
                           testing_support::shell_quoted(name) + " > identified.txt 2>&1";
-    return std::system(command.c_str()) == 0 && dir.read("identified.txt") == name + ": USGSDEM\n";
+    return testing_support::run_shell(command) == 0 && dir.read("identified.txt") == name + ": USGSDEM\n";
 }
 
 // A USGS DEM is told by the fixed fields at the start of its Type A record,
@@ -318,7 +318,7 @@ TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
         RunResult r = testing_support::run_brunavel(dir, script(false));
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.err, c.usgs ? refused("it is a USGS DEM file already") : not_microdem(usgs.size()));
-        EXPECT_EQ(r.out, kRefusedRun);
+        EXPECT_TRUE(SameBytes(kRefusedRun, r.out));
         EXPECT_FALSE(dir.exists("out.dem"));
         if (c.usgs && gdal) {
             EXPECT_TRUE(gdal_identifies_usgs_dem(dir, "in.dem")) << "GDAL does not take it for a USGS DEM";
@@ -346,8 +346,9 @@ TEST(BadInput, EndlessDeviceIsRefusedAtOnce) {
               "brunavel: '/dev/zero' is not a MicroDem DEM file: no '*' ends a text prefix in its first 1048576 "
               "bytes\n" +
                   transcript::input_ended());
-    EXPECT_EQ(r.out, transcript::banner() + transcript::input_question() + transcript::cannot_open("/dev/zero") +
-                         transcript::input_question());
+    EXPECT_TRUE(SameBytes(transcript::banner() + transcript::input_question() + transcript::cannot_open("/dev/zero") +
+                              transcript::input_question(),
+                          r.out));
 }
 
 // The working directory moved to dir while it lives, and moved back after.

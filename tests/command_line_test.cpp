@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -246,12 +245,11 @@ TEST(CommandLine, ManualPageNamesTheVersionPrinted) {
 // message on standard error and status 1, not silence and status 0.
 TEST(CommandLine, TextIntoAFullDeviceFails) {
     SKIP_ON_THE_WINDOWS_BUILD("the device /dev/full is a Linux one");
-    const char* binary = std::getenv("BRUNAVEL_TEST_BINARY");
-    if (binary == nullptr) binary = BRUNAVEL_BINARY;
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
         TempDir dir;
-        std::string command = testing_support::runner_command(binary).append(" ").append(option);
+        std::string command =
+            testing_support::runner_command(testing_support::converter_binary()).append(" ").append(option);
         command.append(" >/dev/full 2>").append(testing_support::shell_quoted((dir / "err").string()));
         int status = testing_support::run_shell(command);
         ASSERT_TRUE(WIFEXITED(status)) << status;

@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -43,14 +40,13 @@ using testing_support::TempDir;
 
 using fixtures::three_by_two;
 using fixtures::three_by_two_header;
+using fixtures::three_by_two_usgs;
 
 const std::string kHeaderEcho = transcript::three_by_two_header_echo();
 const std::string kCornerEcho = transcript::three_by_two_corner_echo();
 
-// The output three_by_two() must give, spelled out by hand.
-std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
-
 using transcript::input_asked;
+using transcript::kIsInput;
 using transcript::output_asked;
 using transcript::why_not_open;
 
@@ -58,7 +54,6 @@ const std::string kLongName(200, 'n');
 const std::string kTooLongName(5000, 'n');
 const std::string kDeepOutput = "work/projects/gis/elevation_data/utm_zone_13/usgs/terrain.usgs.dem";
 const std::string kNameWithNul = std::string("in.dem\0x", 8);
-const std::string kIsInput = "it is the input file, which is never overwritten";
 std::string never_overwritten(const std::string& name) {
     return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
 }
@@ -350,18 +345,18 @@ TEST(EndToEnd, ElevationsNotInMetresConvertWithAWarning) {
         usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
         a.min = -7 / c.divider;
         a.max = 400 / c.divider;
-        EXPECT_EQ(r.out, transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, c.units, 0),
-                                               usgs_model::corner_echo(c.divider, a)));
+        EXPECT_TRUE(SameBytes(transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, c.units, 0),
+                                                    usgs_model::corner_echo(c.divider, a)),
+                              r.out));
         // The profiles are the metres file's, byte for byte.
         EXPECT_TRUE(SameBytes(usgs_model::type_a(a) + metres.substr(testing_support::kRecordBytes),
                               dir.read("out.dem")));
         // Between the header echo and the output question.
         RunResult joined =
             testing_support::run_brunavel(dir, "in.dem\nagain.dem\n", testing_support::RunOptions().join_errors());
-        EXPECT_NE(joined.out.find(usgs_model::header_echo(3, 2, 120, 240, c.units, 0) + c.warning +
-                                  transcript::output_question()),
-                  std::string::npos)
-            << joined.out;
+        EXPECT_TRUE(SameBytes(transcript::whole_run(usgs_model::header_echo(3, 2, 120, 240, c.units, 0) + c.warning,
+                                                    usgs_model::corner_echo(c.divider, a)),
+                              joined.out));
     }
 }
 
@@ -518,8 +513,7 @@ TEST(EndToEnd, ReadErrorInTheGridGivesVoids) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n",
                                                 testing_support::RunOptions()
                                                     .preload(FAILING_READ_LIBRARY)
-                                                    .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(held))
-                                                    .set("ASAN_OPTIONS", "verify_asan_link_order=0"));
+                                                    .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(held)));
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err,
               "brunavel: warning: error reading 'in.dem': Input/output error; 4 elevations are unread and written as "
@@ -569,15 +563,6 @@ TEST(EndToEnd, OutputThatCannotBeWrittenInFullIsRemoved) {
     }
 }
 
-// Writes in.dem into dir: 400 profiles of two elevations, 400 KB of output,
-// far more than a pipe holds.
-void write_wide_grid(const TempDir& dir) {
-    microdem::Header h = three_by_two_header();
-    h.columns = 400;
-    h.rows = 2;
-    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
-}
-
 // A disk that fills up (a small tmpfs, mounted in a namespace of the run's
 // own) leaves the earlier output as it was and nothing else.
 TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
@@ -589,10 +574,10 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
     if (testing_support::run_shell(probe) != 0) {
         GTEST_SKIP() << "unshare -rm mount is not allowed here (or not under valgrind): no small tmpfs to fill";
     }
-    write_wide_grid(dir);
+    dir.write("in.dem", fixtures::wide_grid());
     dir.write("stdin", std::string("in.dem\nsmall/out.dem\n"));
     std::string inside = "mount -t tmpfs -o size=64k tmpfs small && printf earlier > small/out.dem && " +
-                         testing_support::runner_command(BRUNAVEL_BINARY) +
+                         testing_support::runner_command(testing_support::converter_binary()) +
                          " < stdin > out.txt 2> err.txt; echo $? > status.txt; cat small/out.dem > after.txt; "
                          "ls -A small > list.txt";
     std::string command = "cd " + shell_quoted(dir.path().string()) + " && unshare -rm sh -c " + shell_quoted(inside);
@@ -611,7 +596,7 @@ TEST(EndToEnd, FullDiskLeavesTheEarlierOutput) {
 TEST(EndToEnd, ClosedPipeIsAWriteError) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX FIFOs");
     TempDir dir;
-    write_wide_grid(dir);
+    dir.write("in.dem", fixtures::wide_grid());
     ASSERT_EQ(mkfifo((dir / "f").c_str(), 0600), 0);
     testing_support::RunningBrunavel run(dir, "in.dem\nf\n");
     int reader = open((dir / "f").c_str(), O_RDONLY);
@@ -645,9 +630,9 @@ TEST(EndToEnd, MessagesFollowTheConsoleTextBeforeThem) {
     TempDir dir;
     dir.write("in.dem", std::string("x*abc\n\x03\x00\x02\x00", 10));
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n", testing_support::RunOptions().join_errors());
-    EXPECT_NE(r.out.find(transcript::input_question() + "brunavel: the input file 'in.dem' ends inside its header"),
-              std::string::npos)
-        << r.out;
+    const std::string shown = transcript::banner() + transcript::input_question();
+    const std::string message = "brunavel: the input file 'in.dem' ends inside its header";
+    EXPECT_TRUE(SameBytes(shown + message, r.out.substr(0, shown.size() + message.size())));
 }
 
 // An output written and closed in full is never removed, even when the
@@ -711,12 +696,8 @@ TEST(EndToEnd, SignalWhileWritingLeavesAFilePutInTheOutputsPlace) {
     write_large_grid(dir);
     RunResult r;
     std::filesystem::path staged;
-    testing_support::RunOptions no_unnamed_files;
-    no_unnamed_files.preload(FILE_FAULTS_LIBRARY)
-        .set("BRUNAVEL_NO_TMPFILE", "1")
-        .set("ASAN_OPTIONS", "verify_asan_link_order=0");
     ASSERT_TRUE(stopped_while_writing(
-        dir, no_unnamed_files,
+        dir, testing_support::RunOptions().file_faults({"BRUNAVEL_NO_TMPFILE"}),
         [&](int pid) {
             staged = testing_support::staged_output(dir);
             std::filesystem::rename(staged, dir / "moved.dem");
@@ -750,7 +731,7 @@ TEST(EndToEnd, IgnoredHangupStaysIgnoredWhileWriting) {
 TEST(EndToEnd, SignalWhileWritingLeavesAFifo) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals and FIFOs");
     TempDir dir;
-    write_wide_grid(dir);
+    dir.write("in.dem", fixtures::wide_grid());
     ASSERT_EQ(mkfifo((dir / "out.dem").c_str(), 0600), 0);
     testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n");
     int reader = open((dir / "out.dem").c_str(), O_RDONLY);

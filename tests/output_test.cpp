@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -15,7 +15,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <cstring>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -24,24 +23,25 @@
 #include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/interrupt.h"
+#include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/transcript.h"
-#include "support/usgs_compare.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using fixtures::three_by_two_usgs;
+using testing_support::run_shell;
 using testing_support::RunResult;
 using testing_support::SameBytes;
+using testing_support::shell_quoted;
 using testing_support::TempDir;
+using transcript::kIsInput;
 using transcript::output_asked;
 using transcript::why_not_open;
-
-const std::string kIsInput = "it is the input file, which is never overwritten";
-
-std::string three_by_two_usgs() { return fixtures::checked_in("three-by-two.usgs"); }
 
 std::string whole_run(const std::vector<std::string>& output_failures = {}) {
     return transcript::whole_run(transcript::three_by_two_header_echo(), transcript::three_by_two_corner_echo(),
@@ -55,12 +55,6 @@ std::string names_in(const TempDir& dir) {
     std::string all;
     for (const std::string& name : names) all += name + " ";
     return all;
-}
-
-// The converter under test, as run_brunavel starts it.
-std::string converter() {
-    const char* given = std::getenv("BRUNAVEL_TEST_BINARY");
-    return given != nullptr && *given != '\0' ? given : BRUNAVEL_BINARY;
 }
 
 // How sh starts the converter: commands before it (such as "ulimit -f
@@ -79,15 +73,15 @@ struct Shell {
 RunResult run_by_shell(const TempDir& dir, const std::string& script, const Shell& shell) {
     TempDir side;
     side.write("stdin", script);
-    auto at = [&](const char* name) { return testing_support::shell_quoted((side / name).string()); };
-    std::string out = shell.stdout_to.empty() ? at("out") : testing_support::shell_quoted(shell.stdout_to);
-    std::string command = "cd " + testing_support::shell_quoted(dir.path().string()) + " && { " + shell.before +
+    auto at = [&](const char* name) { return shell_quoted((side / name).string()); };
+    std::string out = shell.stdout_to.empty() ? at("out") : shell_quoted(shell.stdout_to);
+    std::string command = "cd " + shell_quoted(dir.path().string()) + " && { " + shell.before +
                           (shell.before.empty() ? "" : "; ") + shell.as_user + " " +
-                          testing_support::runner_command(converter()) + " < " + at("stdin") + " " +
-                          shell.redirections + " > " + out + " 2> " + at("err") + "; echo $? > " + at("status") +
+                          testing_support::runner_command(testing_support::converter_binary()) + " < " + at("stdin") +
+                          " " + shell.redirections + " > " + out + " 2> " + at("err") + "; echo $? > " + at("status") +
                           "; }" + shell.tail;
     RunResult r;
-    if (std::system(command.c_str()) != 0) return r;
+    if (run_shell(command) != 0) return r;
     r.out = shell.stdout_to.empty() ? side.read("out") : "";
     r.err = side.read("err");
     r.exit_status = std::stoi(side.read("status"));
@@ -106,8 +100,8 @@ TEST(Output, DescriptorNamesOfTheInputAreRefused) {
     RunResult r = run_by_shell(dir, "in.dem\n/dev/fd/3\n/proc/self/fd/3\nout.dem\n", {.redirections = "3< in.dem"});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, why_not_open("/dev/fd/3", kIsInput) + why_not_open("/proc/self/fd/3", kIsInput));
-    EXPECT_EQ(r.out, whole_run({"/dev/fd/3", "/proc/self/fd/3"}));
-    EXPECT_EQ(dir.read("in.dem"), input);
+    EXPECT_TRUE(SameBytes(whole_run({"/dev/fd/3", "/proc/self/fd/3"}), r.out));
+    EXPECT_TRUE(SameBytes(input, dir.read("in.dem")));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
@@ -148,7 +142,7 @@ TEST(Output, FileThatIsTheStandardOutputIsRefused) {
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err,
               "brunavel: 'x.dem' is the standard output, where the dialogue is written; name a file or a FIFO\n");
-    EXPECT_EQ(dir.read("x.dem"), whole_run({"x.dem"}));
+    EXPECT_TRUE(SameBytes(whole_run({"x.dem"}), dir.read("x.dem")));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
@@ -178,7 +172,7 @@ TEST(Output, RegularFilesUnderDevAreJudgedAsAnyOther) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem\n" + other + "\n" + out + "\n");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "brunavel: '" + other + "' is a MicroDem DEM file; brunavel never overwrites one\n");
-    EXPECT_EQ(r.out, whole_run({other}));
+    EXPECT_TRUE(SameBytes(whole_run({other}), r.out));
     EXPECT_EQ(fs::file_size(other), input.size());
     auto written = [&] {
         std::ifstream in(out, std::ios::binary);
@@ -219,7 +213,7 @@ TEST(Output, LinkInAnotherFolderLeadsFromItsOwnFolder) {
         RunResult r = testing_support::run_brunavel(dir, "in.dem\nlinks/out.usgs\n");
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, whole_run());
+        EXPECT_TRUE(SameBytes(whole_run(), r.out));
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("data/out.usgs")));
         EXPECT_TRUE(fs::is_symlink(dir / "links/out.usgs"));
         EXPECT_EQ(names_in(dir), "data in.dem links ");
@@ -257,8 +251,7 @@ TEST(Output, CutOrDoubtfulInputLeavesAnExistingOutput) {
          "voids\n",
          testing_support::RunOptions()
              .preload(FAILING_READ_LIBRARY)
-             .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(whole.size() - 8))
-             .set("ASAN_OPTIONS", "verify_asan_link_order=0"),
+             .set("BRUNAVEL_FAIL_READ_AFTER", std::to_string(whole.size() - 8)),
          true, ""},
         {"no signature byte",
          microdem::file_bytes(unsigned_header, fixtures::kThreeByTwoElevations),
@@ -280,24 +273,16 @@ TEST(Output, CutOrDoubtfulInputLeavesAnExistingOutput) {
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.err,
                   c.warning + "brunavel: 'good.usgs' is left as it was; to keep this conversion, name a new file\n");
-        EXPECT_EQ(r.out, shown);
-        EXPECT_EQ(dir.read("good.usgs"), "an earlier output");
+        EXPECT_TRUE(SameBytes(shown, r.out));
+        EXPECT_TRUE(SameBytes("an earlier output", dir.read("good.usgs")));
         EXPECT_EQ(names_in(dir), "good.usgs in.dem ");
 
         r = testing_support::run_brunavel(dir, "in.dem\nnew.usgs\n", c.options);
         EXPECT_EQ(r.exit_status, 1);
         EXPECT_EQ(r.err, c.warning);
-        EXPECT_EQ(r.out, shown);
+        EXPECT_TRUE(SameBytes(shown, r.out));
         EXPECT_EQ(dir.read("new.usgs").size(), three_by_two_usgs().size());
     }
-}
-
-// Writes in.dem into dir: 400 profiles of two elevations, 400 KB of output.
-void write_wide_grid(const TempDir& dir) {
-    microdem::Header h = fixtures::three_by_two_header();
-    h.columns = 400;
-    h.rows = 2;
-    dir.write("in.dem", microdem::file_bytes(h, std::vector<std::int16_t>(800, 5)));
 }
 
 // Past the file size limit (ulimit -f), with SIGXFSZ at its default, the
@@ -307,7 +292,7 @@ TEST(Output, FileSizeLimitIsAWriteError) {
     for (bool over_earlier : {false, true}) {
         SCOPED_TRACE(over_earlier ? "over an earlier output" : "into a new name");
         TempDir dir;
-        write_wide_grid(dir);
+        dir.write("in.dem", fixtures::wide_grid());
         if (over_earlier) dir.write("uf.usgs", std::string("an earlier output"));
         RunResult r = run_by_shell(dir, "in.dem\nuf.usgs\n", {.before = "trap - XFSZ; ulimit -f 50"});
         EXPECT_EQ(r.exit_status, 1);
@@ -317,27 +302,15 @@ TEST(Output, FileSizeLimitIsAWriteError) {
                                              : "brunavel: removed the incomplete output file 'uf.usgs'\n"));
         EXPECT_EQ(names_in(dir), over_earlier ? "in.dem uf.usgs " : "in.dem ");
         if (over_earlier) {
-            EXPECT_EQ(dir.read("uf.usgs"), "an earlier output");
+            EXPECT_TRUE(SameBytes("an earlier output", dir.read("uf.usgs")));
         }
     }
 }
 
-// The preloaded library (support/file_faults.cpp) with the faults asked
-// for, such as BRUNAVEL_NO_TMPFILE: no unnamed files, as a file system
-// without them has none.
-testing_support::RunOptions with_faults(const std::vector<std::string>& faults) {
-    testing_support::RunOptions options;
-    options.preload(FILE_FAULTS_LIBRARY).set("ASAN_OPTIONS", "verify_asan_link_order=0");
-    for (const std::string& fault : faults) options.set(fault, "1");
-    return options;
-}
-
-testing_support::RunOptions without_unnamed_files() { return with_faults({"BRUNAVEL_NO_TMPFILE"}); }
-
-// The faults, and no unnamed files unless unnamed.
+// The preloaded faults, and no unnamed files unless unnamed.
 testing_support::RunOptions with_faults(std::vector<std::string> faults, bool unnamed) {
     if (!unnamed) faults.push_back("BRUNAVEL_NO_TMPFILE");
-    return with_faults(faults);
+    return testing_support::RunOptions().file_faults(faults);
 }
 
 // SIGKILL, which no handler sees, while the output is written: on a file
@@ -350,9 +323,11 @@ TEST(Output, KillWhileWritingLeavesNothingWhereFilesCanBeUnnamed) {
         TempDir dir;
         testing_support::write_large_grid(dir);
         RunResult r;
+        const testing_support::RunOptions options =
+            unnamed ? testing_support::RunOptions()
+                    : testing_support::RunOptions().file_faults({"BRUNAVEL_NO_TMPFILE"});
         ASSERT_TRUE(testing_support::stopped_while_writing(
-            dir, unnamed ? testing_support::RunOptions() : without_unnamed_files(), [](int pid) { kill(pid, SIGKILL); },
-            r))
+            dir, options, [](int pid) { kill(pid, SIGKILL); }, r))
             << "the conversion always ended before it could be stopped";
         EXPECT_EQ(r.signal, SIGKILL);
         if (unnamed) {
@@ -385,10 +360,10 @@ TEST(Output, FailedCloseKeepsTheEarlierOutput) {
                           std::string(over_earlier
                                           ? "brunavel: removed the incomplete output; 'out.dem' is left as it was\n"
                                           : "brunavel: removed the incomplete output file 'out.dem'\n"));
-            EXPECT_EQ(r.out, whole_run());
+            EXPECT_TRUE(SameBytes(whole_run(), r.out));
             EXPECT_EQ(names_in(dir), over_earlier ? "in.dem out.dem " : "in.dem ");
             if (over_earlier) {
-                EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+                EXPECT_TRUE(SameBytes("an earlier output", dir.read("out.dem")));
             }
         }
     }
@@ -410,7 +385,7 @@ TEST(Output, ReplacedOutputIsFlushedFirst) {
         EXPECT_EQ(r.err,
                   "brunavel: error writing 'out.dem': Input/output error\n"
                   "brunavel: removed the incomplete output; 'out.dem' is left as it was\n");
-        EXPECT_EQ(dir.read("out.dem"), "an earlier output");
+        EXPECT_TRUE(SameBytes("an earlier output", dir.read("out.dem")));
         EXPECT_EQ(names_in(dir), "in.dem out.dem ");
 
         r = testing_support::run_brunavel(dir, "in.dem\nnew.dem\n", options);
@@ -463,7 +438,7 @@ constexpr uid_t kNobody = 65534;
 TEST(Output, ReplacedOutputKeepsOwnerModeAclAndAttributes) {
     SKIP_ON_THE_WINDOWS_BUILD("owners, ACLs and extended attributes of POSIX files");
     if (geteuid() != 0) GTEST_SKIP() << "only root gives a file another user's owner";
-    if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+    if (run_shell("command -v setfacl >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "setfacl is missing (apt-get install acl)";
     TempDir dir;
     dir.write("in.dem", fixtures::three_by_two());
@@ -471,8 +446,9 @@ TEST(Output, ReplacedOutputKeepsOwnerModeAclAndAttributes) {
     const fs::path out = dir / "out.usgs";
     ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chmod(out.c_str(), 0640), 0);
-    std::string acl = "setfacl -m u:1:rw " + testing_support::shell_quoted(out.string());
-    if (std::system(acl.c_str()) != 0) GTEST_SKIP() << "this file system takes no ACL";
+    if (run_shell("setfacl -m u:1:rw " + shell_quoted(out.string())) != 0) {
+        GTEST_SKIP() << "this file system takes no ACL";
+    }
     if (setxattr(out.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "this file system takes no attribute";
     const FileState before = state_of(out);
     ASSERT_EQ(before.mode, 0660u) << "the ACL's mask shows as the group's bits";
@@ -496,7 +472,7 @@ TEST(Output, HardLinkedOutputIsWrittenInPlace) {
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.usgs\n");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, whole_run());
+    EXPECT_TRUE(SameBytes(whole_run(), r.out));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.usgs")));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("other.usgs")));
     EXPECT_EQ(fs::hard_link_count(dir / "out.usgs"), 2u);
@@ -513,7 +489,7 @@ TEST(Output, HardLinkedOutputIsWrittenInPlace) {
 TEST(Output, WhatCannotBeReplacedIsWrittenInPlaceOrRefusedAtTheQuestion) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX permissions, for a user who is not root");
     const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-    if (geteuid() != 0 || std::system((as_nobody + " true").c_str()) != 0) {
+    if (geteuid() != 0 || run_shell(as_nobody + " true") != 0) {
         GTEST_SKIP() << "setpriv cannot run a command as nobody here (it needs root)";
     }
     const std::string denied = "Permission denied";
@@ -556,14 +532,14 @@ TEST(Output, WhatCannotBeReplacedIsWrittenInPlaceOrRefusedAtTheQuestion) {
         RunResult r = run_by_shell(dir, "in.dem\nf/out.usgs\ng/new.usgs\n", {.as_user = as_nobody});
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.out, whole_run(c.failures));
+        EXPECT_TRUE(SameBytes(whole_run(c.failures), r.out));
         if (c.failures.empty()) {
             EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f/out.usgs")));
             EXPECT_EQ(state_of(out), before);  // its owner, group, mode and attributes
         } else {
             EXPECT_EQ(c.file_mode != 0, dir.exists("f/out.usgs"));
             if (c.file_mode != 0) {
-                EXPECT_EQ(dir.read("f/out.usgs"), "an earlier output");
+                EXPECT_TRUE(SameBytes("an earlier output", dir.read("f/out.usgs")));
             }
             EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("g/new.usgs")));
         }

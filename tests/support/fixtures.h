@@ -39,6 +39,18 @@ inline std::vector<std::uint8_t> three_by_two() {
 // A file checked in under tests/fixtures.
 std::string checked_in(const std::string& name);
 
+// The output that three_by_two() must give, spelled out by hand.
+inline std::string three_by_two_usgs() { return checked_in("three-by-two.usgs"); }
+
+// 400 profiles of two elevations under the three-by-two header: 400 KB of
+// output, far more than a pipe holds.
+inline std::vector<std::uint8_t> wide_grid() {
+    microdem::Header h = three_by_two_header();
+    h.columns = 400;
+    h.rows = 2;
+    return microdem::file_bytes(h, std::vector<std::int16_t>(800, 5));
+}
+
 // The Type A record of the three-by-two header with its counts (and
 // spacings) replaced: for the generated outputs of bad inputs and the
 // largest grid.

@@ -54,7 +54,8 @@ inline std::filesystem::path staged_output(const TempDir& dir, int pid) {
     return {};
 }
 
-// The size of the staged output, if there is one that is not yet complete.
+// True while the staged output that the converter pid writes in dir is
+// begun and not yet complete.
 inline bool writing_staged_output(const TempDir& dir, int pid) {
     std::filesystem::path staged = staged_output(dir, pid);
     std::error_code ec;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -28,8 +29,9 @@ void default_signals() {
 namespace {
 
 // /bin/sh -c command with the signals at their defaults, its standard
-// output and error into output_fd if it is not -1; its process id.
-pid_t spawn_shell(const std::string& command, int output_fd) {
+// output (and standard error, if errors_too) into output_fd if it is not
+// -1; its process id.
+pid_t spawn_shell(const std::string& command, int output_fd, bool errors_too) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all, none;
@@ -42,7 +44,7 @@ pid_t spawn_shell(const std::string& command, int output_fd) {
     posix_spawn_file_actions_init(&actions);
     if (output_fd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
+        if (errors_too) posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
     }
     std::string shell = "/bin/sh", flag = "-c", text = command;
     char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
@@ -62,29 +64,74 @@ int wait_status(pid_t pid) {
     return status;
 }
 
-}  // namespace
-
-int run_shell(const std::string& command) { return wait_status(spawn_shell(command, -1)); }
-
-std::string shell_output(const std::string& command) {
-    // Closed on exec: a program the command leaves running (a tmux server)
-    // keeps only the descriptors given to it, and the pipe ends.
+// command started with its output into a pipe; the pipe's reading end.
+// Closed on exec: a program the command leaves running (a tmux server)
+// keeps only the descriptors given to it, and the pipe ends.
+pid_t spawn_shell_into_pipe(const std::string& command, bool errors_too, int& reading_end) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_t pid = spawn_shell(command, ends[1]);
+    pid_t pid = spawn_shell(command, ends[1], errors_too);
     close(ends[1]);
-    std::string out;
+    reading_end = ends[0];
+    return pid;
+}
+
+// Appends to text what fd holds next; false, appending nothing, at its
+// end (or on an error that is not an interruption).
+bool read_more(int fd, std::string& text) {
     char chunk[4096];
-    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) != 0;) {
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
         if (n > 0) {
-            out.append(chunk, static_cast<std::size_t>(n));
-        } else if (errno != EINTR) {
-            break;
+            text.append(chunk, static_cast<std::size_t>(n));
+            return true;
         }
+        if (n == 0 || errno != EINTR) return false;
     }
-    close(ends[0]);
+}
+
+}  // namespace
+
+int run_shell(const std::string& command) { return wait_status(spawn_shell(command, -1, false)); }
+
+std::string shell_output(const std::string& command) {
+    int out_fd = -1;
+    pid_t pid = spawn_shell_into_pipe(command, true, out_fd);
+    std::string out;
+    while (read_more(out_fd, out)) {
+    }
+    close(out_fd);
     wait_status(pid);
     return out;
+}
+
+RunningShell::RunningShell(const std::string& command) { pid_ = spawn_shell_into_pipe(command, false, out_); }
+
+RunningShell::~RunningShell() {
+    if (out_ >= 0) close(out_);
+    if (!waited_) {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+std::string RunningShell::line() {
+    std::size_t end;
+    while ((end = unread_.find('\n')) == std::string::npos && out_ >= 0 && read_more(out_, unread_)) {
+    }
+    if (end == std::string::npos) return std::exchange(unread_, std::string());
+    std::string line = unread_.substr(0, end);
+    unread_.erase(0, end + 1);
+    return line;
+}
+
+int RunningShell::wait() {
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+    if (!waited_) status_ = wait_status(pid_);
+    waited_ = true;
+    return status_;
 }
 
 std::string with_default_signals(const std::string& command) { return "env --default-signal " + command; }

@@ -22,6 +22,31 @@ int run_shell(const std::string& command);
 // The same, and what it wrote on standard output and standard error.
 std::string shell_output(const std::string& command);
 
+// command started as run_shell starts it, and left running beside the
+// test (a program that holds a file open while the converter runs), its
+// standard output read a line at a time. It is waited for at the latest
+// when it goes out of scope: what it waits for must have come by then.
+class RunningShell {
+public:
+    explicit RunningShell(const std::string& command);
+    ~RunningShell();
+    RunningShell(const RunningShell&) = delete;
+    RunningShell& operator=(const RunningShell&) = delete;
+
+    // Its standard output up to the next line end, without it; at the end
+    // of its output, what is left (empty once all is read).
+    std::string line();
+    // Waits for it to end, its output no longer read; the wait status.
+    int wait();
+
+private:
+    int pid_ = -1;
+    int out_ = -1;
+    std::string unread_;
+    bool waited_ = false;
+    int status_ = 0;
+};
+
 // command, as a shell command that runs it with every signal at its
 // default action: for what a shell of another program runs (a tmux pane,
 // whose mask tmux empties), which a test cannot start itself.

@@ -1,9 +1,9 @@
 #include "support/reasons.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 
+#include "support/processes.h"
 #include "support/run.h"
 
 namespace testing_support {
@@ -13,13 +13,7 @@ namespace {
 std::string system_message(unsigned long code) {
     const char* tool = std::getenv("BRUNAVEL_TEST_MESSAGES");
     if (tool == nullptr) return "(BRUNAVEL_TEST_MESSAGES names no system-message.exe)";
-    std::string text;
-    std::string command = runner_command(tool) + " " + std::to_string(code);
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char chunk[512];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) text.append(chunk, n);
-        pclose(p);
-    }
+    std::string text = shell_output(runner_command(tool) + " " + std::to_string(code) + " 2>/dev/null");
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     return text.empty() ? "(no system message for " + std::to_string(code) + ")" : text;

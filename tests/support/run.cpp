@@ -113,10 +113,22 @@ std::string runner_command(const std::string& program) { return command_of(runne
 
 RunOptions& RunOptions::preload(const std::string& library) {
     bool emulated = !blank_separated(BRUNAVEL_EMULATOR).empty();
+    set("ASAN_OPTIONS", "verify_asan_link_order=0");
     return emulated ? set("QEMU_SET_ENV", "LD_PRELOAD=" + library) : set("LD_PRELOAD", library);
 }
 
+RunOptions& RunOptions::file_faults(const std::vector<std::string>& faults) {
+    preload(FILE_FAULTS_LIBRARY);
+    for (const std::string& fault : faults) set(fault, "1");
+    return *this;
+}
+
 std::string tool_command(const std::string& program) { return command_of(words_under(BRUNAVEL_EMULATOR, program)); }
+
+std::string converter_binary() {
+    const char* binary = environment("BRUNAVEL_TEST_BINARY");
+    return binary != nullptr ? binary : BRUNAVEL_BINARY;
+}
 
 bool runs_windows_build() {
     const char* platform = environment("BRUNAVEL_TEST_PLATFORM");
@@ -130,13 +142,12 @@ RunningBrunavel::RunningBrunavel(const TempDir& dir, const std::string& script, 
     script_dir_.write("stdin", script);
     std::string stdin_path = (script_dir_ / "stdin").string();
 
-    const char* binary = environment("BRUNAVEL_TEST_BINARY");
-    if (binary == nullptr) binary = BRUNAVEL_BINARY;
     // The runner, if any, then the program, then its arguments; made before
     // the fork, so that the child allocates nothing. Without a runner the
     // program is started under its own name, as from PATH.
-    binary_ = binary;
-    std::vector<std::string> words = runner_words(binary);
+    binary_ = converter_binary();
+    const char* binary = binary_.c_str();
+    std::vector<std::string> words = runner_words(binary_);
     runner_.assign(words.begin(), words.end() - 1);
     bool with_runner = !runner_.empty();
     if (!with_runner) words.front() = "brunavel";

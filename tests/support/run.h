@@ -49,7 +49,12 @@ struct RunOptions {
     }
     // The converter with library preloaded; under the build's emulator
     // (qemu-user) it is the emulated program's, not the emulator's own.
+    // AddressSanitizer is told to let it come before its own runtime.
     RunOptions& preload(const std::string& library);
+    // The preloaded library of file system faults (support/file_faults.cpp)
+    // with each fault named on, such as BRUNAVEL_NO_TMPFILE: no unnamed
+    // files, as a file system without them has none.
+    RunOptions& file_faults(const std::vector<std::string>& faults);
     RunOptions& timeout(int seconds) {
         timeout_seconds = seconds;
         return *this;
@@ -103,10 +108,11 @@ std::string tool_command(const std::string& program);
 std::string shell_quoted(const std::string& word);
 
 // The converter under test is the one built beside the tests, or the one
-// that BRUNAVEL_TEST_BINARY names, started through the runner.
-// BRUNAVEL_TEST_PLATFORM=windows says that it is the Windows build: its
-// console text has CR LF line ends folded to LF, and cases that only a
-// POSIX system can give are left out.
+// that BRUNAVEL_TEST_BINARY names (converter_binary), started through the
+// runner. BRUNAVEL_TEST_PLATFORM=windows says that it is the Windows
+// build: its console text has CR LF line ends folded to LF, and cases that
+// only a POSIX system can give are left out.
+std::string converter_binary();
 bool runs_windows_build();
 
 // At the top of a case that only a POSIX system can give: on the Windows

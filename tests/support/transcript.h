@@ -116,6 +116,9 @@ inline std::string input_ended() {
     return "brunavel: console input ended before an input file was named; nothing was converted\n";
 }
 
+// Why an output name that leads to the input is refused.
+inline const std::string kIsInput = "it is the input file, which is never overwritten";
+
 // Why a name did not open, on standard error.
 inline std::string why_not_open(const std::string& name, const std::string& reason) {
     return "brunavel: cannot open '" + name + "': " + reason + "\n";

@@ -15,17 +15,16 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
-#include "microdem_writer.h"
 #include "support/fixtures.h"
 #include "support/interrupt.h"
 #include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"
+#include "support/same_bytes.h"
 #include "support/tmux.h"
-#include "support/usgs_compare.h"
 
 namespace {
 
@@ -100,7 +99,7 @@ TEST(WindowsBuild, KilledWhileWritingLeavesNothing) {
         EXPECT_EQ(testing_support::staged_output(dir), std::filesystem::path());
         EXPECT_EQ(dir.exists("out.dem"), over_earlier);
         if (over_earlier) {
-            EXPECT_EQ(dir.read("out.dem"), "earlier");
+            EXPECT_TRUE(SameBytes("earlier", dir.read("out.dem")));
         }
     }
 }
@@ -116,21 +115,10 @@ std::string wine_in(const TempDir& dir, const std::vector<std::string>& words) {
     return command;
 }
 
-// What a command prints on standard output.
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, p)) > 0;) out.append(chunk, n);
-        pclose(p);
-    }
-    return out;
-}
-
 // The attributes that cmd.exe's attrib shows for a file in dir: its
 // output up to the file's name, such as "A   H        ".
 std::string attributes_of(const TempDir& dir, const std::string& name) {
-    std::string shown = output_of(wine_in(dir, {"cmd", "/c", "attrib", name}));
+    std::string shown = testing_support::shell_output(wine_in(dir, {"cmd", "/c", "attrib", name}) + " 2>/dev/null");
     return shown.substr(0, shown.find(':') == std::string::npos ? 0 : shown.find(':') - 1);
 }
 
@@ -141,13 +129,13 @@ TEST(WindowsBuild, ReplacedOutputKeepsItsAttributes) {
     TempDir dir;
     dir.write("in.dem", fixtures::three_by_two());
     dir.write("out.dem", std::string("earlier"));
-    ASSERT_EQ(std::system((wine_in(dir, {"cmd", "/c", "attrib", "+h", "out.dem"}) + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(testing_support::run_shell(wine_in(dir, {"cmd", "/c", "attrib", "+h", "out.dem"}) + " >/dev/null"), 0);
     const std::string before = attributes_of(dir, "out.dem");
     ASSERT_NE(before.find('H'), std::string::npos) << before;
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
+    EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
     EXPECT_EQ(attributes_of(dir, "out.dem"), before);
 }
 
@@ -163,23 +151,23 @@ TEST(WindowsBuild, OutputHeldByAnotherProgram) {
         TempDir dir;
         dir.write("in.dem", fixtures::three_by_two());
         dir.write("held2.dem", std::string("earlier"));
-        FILE* holder =
-            popen(wine_in(dir, {std::getenv("BRUNAVEL_TEST_HOLDER"), "held2.dem", share, "release"}).c_str(), "r");
-        ASSERT_NE(holder, nullptr);
-        char line[16] = {};
-        ASSERT_NE(std::fgets(line, sizeof line, holder), nullptr);
-        ASSERT_EQ(std::string(line).substr(0, 4), "held");
-        RunResult r = testing_support::run_brunavel(dir, "in.dem\nheld2.dem\nout.dem\n");
+        testing_support::RunningShell holder(wine_in(dir, {std::getenv("BRUNAVEL_TEST_HOLDER"), "held2.dem", share,
+                                                           "release"}));
+        // The converter runs only while the file is held; the holder is let go whatever it said.
+        const std::string held = holder.line();
+        RunResult r;
+        if (held.starts_with("held")) r = testing_support::run_brunavel(dir, "in.dem\nheld2.dem\nout.dem\n");
         dir.write("release", std::string());
-        pclose(holder);
+        EXPECT_EQ(holder.wait(), 0);
+        ASSERT_TRUE(held.starts_with("held")) << held;
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, refused ? "brunavel: 'held2.dem' is in use by another program\n" : "");
         const std::string usgs = fixtures::checked_in("three-by-two.usgs");
         if (refused) {
-            EXPECT_EQ(dir.read("held2.dem"), "earlier");
-            EXPECT_TRUE(testing_support::SameBytes(usgs, dir.read("out.dem")));
+            EXPECT_TRUE(SameBytes("earlier", dir.read("held2.dem")));
+            EXPECT_TRUE(SameBytes(usgs, dir.read("out.dem")));
         } else {
-            EXPECT_TRUE(testing_support::SameBytes(usgs, dir.read("held2.dem")));
+            EXPECT_TRUE(SameBytes(usgs, dir.read("held2.dem")));
         }
     }
 }
@@ -328,7 +316,7 @@ TEST(WindowsConsole, OwnWindowSaysWhereTheOutputWent) {
         EXPECT_NE(s.find("max_elevation is:  400\n\n" + wrote + "Press any key to continue\nDone\nEXIT=0"),
                   std::string::npos)
             << s;
-        EXPECT_TRUE(testing_support::SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
+        EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
     }
 }
 
