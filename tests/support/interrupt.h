@@ -79,9 +79,7 @@ public:
     WritePace& operator=(const WritePace&) = delete;
 
     RunOptions paced(RunOptions options) const {
-        return options.preload(FILE_FAULTS_LIBRARY)
-            .set("BRUNAVEL_PACE_WRITES", path())
-            .set("ASAN_OPTIONS", "verify_asan_link_order=0");
+        return options.preload(FILE_FAULTS_LIBRARY).set("BRUNAVEL_PACE_WRITES", path());
     }
     // One write more.
     void let_one_write() {
