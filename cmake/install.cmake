@@ -13,6 +13,10 @@ option(BRUNAVEL_INSTALL_TOOLS "Install make-microdem, the tool that writes Micro
 # BRUNAVEL_DEB: set by the package target for the build of its own that it
 # makes the .deb from; no option of a user's build.
 set(BRUNAVEL_PACKAGE_FILE ${CMAKE_CURRENT_LIST_DIR}/../packaging/package-file.cmake)
+# Runs the command after it as a step of making the packages: dated by the
+# last commit, in UTC and under umask 022 (packaging/reproducibly.cmake).
+set(BRUNAVEL_REPRODUCIBLY ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DRELEASE_EPOCH=${BRUNAVEL_RELEASE_EPOCH}
+                          -P ${CMAKE_CURRENT_LIST_DIR}/../packaging/reproducibly.cmake --)
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/zip.cmake)

@@ -51,11 +51,6 @@ endfunction()
 execute_process(COMMAND ${BRUNAVEL_DPKG} --print-architecture
                 OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
-# The steps that make the packages, each dated by the last commit, in UTC
-# and under umask 022 (packaging/reproducibly.cmake).
-set(reproducibly ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DRELEASE_EPOCH=${BRUNAVEL_RELEASE_EPOCH}
-                 -P ${PROJECT_SOURCE_DIR}/packaging/reproducibly.cmake --)
-
 include(ExternalProject)
 set(package_commands)
 set(package_depends)
@@ -92,8 +87,8 @@ function(deb_package arch)
     EXCLUDE_FROM_ALL ON)
   set(file brunavel_${PROJECT_VERSION}_${arch}.deb)
   set(package_commands ${package_commands}
-    COMMAND ${reproducibly} ${CMAKE_CPACK_COMMAND} -G DEB --config ${dir}/CPackConfig.cmake -B ${dir}
-    COMMAND ${reproducibly} ${CMAKE_COMMAND} -DKIND=deb -DIN=${dir}/${file} -DOUT=${CMAKE_BINARY_DIR}/${file}
+    COMMAND ${BRUNAVEL_REPRODUCIBLY} ${CMAKE_CPACK_COMMAND} -G DEB --config ${dir}/CPackConfig.cmake -B ${dir}
+    COMMAND ${BRUNAVEL_REPRODUCIBLY} ${CMAKE_COMMAND} -DKIND=deb -DIN=${dir}/${file} -DOUT=${CMAKE_BINARY_DIR}/${file}
             -P ${BRUNAVEL_PACKAGE_FILE}
     PARENT_SCOPE)
   set(package_depends ${package_depends} brunavel_deb_${arch} PARENT_SCOPE)

@@ -53,14 +53,12 @@ if(NOT BRUNAVEL_FAKEROOT)
   message(STATUS "Windows zip: fakeroot is missing (apt-get install fakeroot): the zip names the builder as the "
                  "owner of its files, and differs from a zip that another user makes")
 endif()
-set(reproducibly ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DRELEASE_EPOCH=${BRUNAVEL_RELEASE_EPOCH}
-                 -P ${PROJECT_SOURCE_DIR}/packaging/reproducibly.cmake --)
 set(zip_top brunavel-${PROJECT_VERSION}-win64)
 set(zip_folder ${PROJECT_BINARY_DIR}/zip/${zip_top})
 add_custom_target(package
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/zip
-  COMMAND ${reproducibly} ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${zip_folder} --strip
-  COMMAND ${reproducibly} ${fakeroot} ${CMAKE_COMMAND} -DKIND=zip -DIN=${zip_folder}
+  COMMAND ${BRUNAVEL_REPRODUCIBLY} ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${zip_folder} --strip
+  COMMAND ${BRUNAVEL_REPRODUCIBLY} ${fakeroot} ${CMAKE_COMMAND} -DKIND=zip -DIN=${zip_folder}
           -DOUT=${PROJECT_BINARY_DIR}/${zip_top}.zip -P ${BRUNAVEL_PACKAGE_FILE}
   COMMENT "The Windows zip ${PROJECT_BINARY_DIR}/${zip_top}.zip"
   VERBATIM)

@@ -119,11 +119,11 @@ TEST(Record, LongerValueMovesTheLaterColumns) {
 TEST(OutputFile, InMemoryKeepsBytesUnchangedAndAddsNothing) {
     OutputFile out;
     out.open_memory();
-    usgs::put_wide_real(out, 1.0);
-    usgs::put_text(out, "X");  // fixed text right after a real: no blanks in front
-    usgs::put_record_end(out);
-    usgs::put_char(out, '\n');
-    usgs::put_blanks(out, 3);
+    out.write(usgs::wide_real_field(1.0));
+    out.write("X");  // fixed text right after a real: no blanks in front
+    out.write(usgs::kRecordEnd);
+    out.put('\n');
+    out.write("   ");
     ASSERT_TRUE(out.close());
     EXPECT_EQ(out.contents(), "   1.000000000000000e+00X\r\n\n   ");
 }

@@ -323,11 +323,8 @@ TEST(Output, KillWhileWritingLeavesNothingWhereFilesCanBeUnnamed) {
         TempDir dir;
         testing_support::write_large_grid(dir);
         RunResult r;
-        const testing_support::RunOptions options =
-            unnamed ? testing_support::RunOptions()
-                    : testing_support::RunOptions().file_faults({"BRUNAVEL_NO_TMPFILE"});
         ASSERT_TRUE(testing_support::stopped_while_writing(
-            dir, options, [](int pid) { kill(pid, SIGKILL); }, r))
+            dir, with_faults({}, unnamed), [](int pid) { kill(pid, SIGKILL); }, r))
             << "the conversion always ended before it could be stopped";
         EXPECT_EQ(r.signal, SIGKILL);
         if (unnamed) {

@@ -57,22 +57,8 @@ public:
     // The converter's process id; 0 if no process under the pane runs it.
     int converter_pid() { return pane_.process_running(BRUNAVEL_BINARY); }
 
-    // Enter at the banner, and the input question waited for.
-    void to_input_question() {
-        wait_for("  Press any key to continue");
-        keys("Enter");
-        wait_for("for example: c:\\inputfile.dem");
-    }
-
-    // Both names typed, each question waited for.
-    void answer(const std::string& input, const std::string& output) {
-        to_input_question();
-        type(input);
-        keys("Enter");
-        wait_for("for example: a:\\outfile.dem");
-        type(output);
-        keys("Enter");
-    }
+    void to_input_question() { pane_.to_input_question(); }
+    void answer(const std::string& input, const std::string& output) { pane_.answer(input, output); }
 
     // The screen once the converter has ended and `stty -a` has shown the
     // terminal it left: EXIT= alone may show before stty has printed.
@@ -366,14 +352,8 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
 // comes, however loaded the machine.
 TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
     testing_support::write_large_grid(dir);
-    const std::filesystem::path pace = dir / "pace";
-    ASSERT_EQ(mkfifo(pace.c_str(), 0600), 0);
-    // Open for reading too, so that neither end waits for the other to open.
-    int leave = open(pace.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(leave, 0);
-    auto let_one_write = [&] { ASSERT_EQ(write(leave, "w", 1), 1); };
-    Pane pane(dir, "LD_PRELOAD=" + shell_quoted(FILE_FAULTS_LIBRARY) + " BRUNAVEL_PACE_WRITES=" +
-                       shell_quoted(pace.string()) + " ASAN_OPTIONS=verify_asan_link_order=0");
+    testing_support::WritePace pace;
+    Pane pane(dir, pace.environment());
     pane.wait_for("  Press any key to continue");
     int pid = pane.converter_pid();
     ASSERT_GT(pid, 0);
@@ -384,7 +364,7 @@ TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
         std::error_code ec;
         return staged.empty() ? std::uintmax_t{0} : std::filesystem::file_size(staged, ec);
     };
-    let_one_write();
+    pace.let_one_write();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (written() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -393,12 +373,12 @@ TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
     // Waiting for its next leave, the converter lets the line's quiet
     // start (500 ms from the first profile) pass.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    let_one_write();
+    pace.let_one_write();
     std::string s = pane.wait_for("writing profiles: ");
     ASSERT_NE(s.find("writing profiles: "), std::string::npos) << s;
     pane.keys("C-c");
     s = pane.wait_for_end();
-    close(leave);
+    pace.let_go();
     EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
     std::vector<std::string> rows = lines(s);
     auto progress = std::find_if(rows.begin(), rows.end(),

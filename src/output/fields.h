@@ -87,21 +87,6 @@ private:
     std::size_t shift_ = 0;
 };
 
-inline void put_text(OutputFile& out, std::string_view text) { out.write(text); }
-inline void put_blanks(OutputFile& out, std::size_t count) {
-    fill_blanks(out.reserve(count), count);
-    out.commit(count);
-}
-inline void put_char(OutputFile& out, char c) { out.put(c); }
-inline void put_record_end(OutputFile& out) { out.write(kRecordEnd); }
-
-// Formatted straight into the output buffer.
-inline void put_real(OutputFile& out, double value, std::size_t width, int precision) {
-    char* dst = out.reserve(kFieldRoom);
-    out.commit(static_cast<std::size_t>(format_real(dst, value, width, precision) - dst));
-}
-inline void put_wide_real(OutputFile& out, double value) { put_real(out, value, kWideRealWidth, kWideRealPrecision); }
-
 // Every 16-bit value fills exactly six columns, so elevations are copied
 // from a table of the integer fields of all 65,536 values, filled when the
 // program starts. Each field has eight bytes, the six columns and two

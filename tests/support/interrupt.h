@@ -81,6 +81,12 @@ public:
     RunOptions paced(RunOptions options) const {
         return options.preload(FILE_FAULTS_LIBRARY).set("BRUNAVEL_PACE_WRITES", path());
     }
+    // The same, as assignments for env(1), for a converter that a shell
+    // starts (a terminal's).
+    std::string environment() const {
+        return "LD_PRELOAD=" + shell_quoted(FILE_FAULTS_LIBRARY) + " BRUNAVEL_PACE_WRITES=" + shell_quoted(path()) +
+               " ASAN_OPTIONS=verify_asan_link_order=0";
+    }
     // One write more.
     void let_one_write() {
         if (write(leave_, "w", 1) != 1) throw std::runtime_error("cannot give the leave to write");

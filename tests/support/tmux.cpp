@@ -59,6 +59,21 @@ std::string TmuxPane::wait_for_last_line(const std::string& line) {
     return last_line_of(wait_until([&](const std::string& s) { return last_line_of(s) == line; }));
 }
 
+void TmuxPane::to_input_question() {
+    wait_for("  Press any key to continue");
+    keys("Enter");
+    wait_for("for example: c:\\inputfile.dem");
+}
+
+void TmuxPane::answer(const std::string& input, const std::string& output) {
+    to_input_question();
+    type(input);
+    keys("Enter");
+    wait_for("for example: a:\\outfile.dem");
+    type(output);
+    keys("Enter");
+}
+
 int TmuxPane::process_running(const std::filesystem::path& program) {
     std::vector<int> pids = {std::atoi(tmux("display-message -p -t t '#{pane_pid}'").c_str())};
     while (!pids.empty()) {

@@ -39,6 +39,11 @@ public:
     // The last line once it is line, or once the wait is over.
     std::string wait_for_last_line(const std::string& line);
 
+    // The dialogue's first steps: Enter at the banner, and the input
+    // question waited for; then both names typed, each question waited for.
+    void to_input_question();
+    void answer(const std::string& input, const std::string& output);
+
     // The process under the pane's shell that runs program (runs_program);
     // 0 when there is none.
     int process_running(const std::filesystem::path& program);

@@ -258,9 +258,7 @@ TEST(WindowsConsole, TabCompletesNamesAndQuotedPathsOpen) {
     dir.write("North b.dem", fixtures::three_by_two());
     std::filesystem::create_directories(dir / "out dir" / "old");
     WineConsole console(dir);
-    console.wait_for("  Press any key to continue");
-    console.keys("Enter");
-    console.wait_for("for example: c:\\inputfile.dem");
+    console.to_input_question();
     auto each_tab_shows = [&](const std::vector<std::string>& lines) {
         for (const std::string& line : lines) {
             console.keys("Tab");
@@ -298,14 +296,7 @@ TEST(WindowsConsole, OwnWindowSaysWhereTheOutputWent) {
         TempDir dir;
         dir.write("in.dem", fixtures::three_by_two());
         WineConsole console(dir, host);
-        console.wait_for("  Press any key to continue");
-        console.keys("Enter");
-        console.wait_for("for example: c:\\inputfile.dem");
-        console.type("in.dem");
-        console.keys("Enter");
-        console.wait_for("for example: a:\\outfile.dem");
-        console.type("out.dem");
-        console.keys("Enter");
+        console.answer("in.dem", "out.dem");
         console.wait_for_last_line("Press any key to continue");
         console.keys("Enter");
         std::string s = console.wait_for("EXIT=");
