@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "brunavel.h"
-#include "platform/names.h"
+#include "platform/file_names.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "phase_times.h"
-#include "platform/names.h"
+#include "platform/file_names.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // A file of the system's, open for reading or being written: the system
 // calls of both files behind one small interface. The input file and the
 // output file keep their buffers above it. One half for each platform:
-// native_file_posix.cpp, native_file_windows.cpp.
+// native_file_linux.cpp, native_file_windows.cpp.
 //
 // An output that replaces a regular file, or takes a new name, is staged:
 // written apart, beside the file it replaces, and put in that file's place

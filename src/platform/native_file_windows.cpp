@@ -5,7 +5,7 @@
 // one step (MoveFileExW, replacing) once it is whole.
 
 #include "platform/interrupt.h"
-#include "platform/names.h"
+#include "platform/file_names.h"
 #include "platform/native_file.h"
 #include "platform/windows_system.h"
 

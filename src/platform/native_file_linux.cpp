@@ -1,11 +1,12 @@
-// The files' system calls on POSIX systems (Linux). A regular output file
-// is written beside the file it replaces, in the same folder, and put in
-// its place in one step once it is whole: where the file system allows it
-// (O_TMPFILE: tmpfs, ext4, XFS, Btrfs), the file written has no name until
-// then, so that not even a kill that no handler sees leaves anything
-// behind; elsewhere it is written under a name of its own, which begins
-// with the output's (".out.usgs.brunavel-XXXXXX", as rsync names its
-// temporary files).
+// The files' system calls on Linux: POSIX calls, and Linux's own where
+// they make a staged output safer (O_TMPFILE, the names of /proc). A
+// regular output file is written beside the file it replaces, in the same
+// folder, and put in its place in one step once it is whole: where the
+// file system allows it (O_TMPFILE: tmpfs, ext4, XFS, Btrfs), the file
+// written has no name until then, so that not even a kill that no handler
+// sees leaves anything behind; elsewhere it is written under a name of its
+// own, which begins with the output's (".out.usgs.brunavel-XXXXXX", as
+// rsync names its temporary files).
 
 #include <cerrno>
 #include <climits>
@@ -21,7 +22,7 @@
 #include <unistd.h>
 
 #include "platform/interrupt.h"
-#include "platform/names.h"
+#include "platform/file_names.h"
 #include "platform/native_file.h"
 #include "platform/posix_system.h"
 
