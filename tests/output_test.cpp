@@ -64,6 +64,7 @@ std::string names_in(const TempDir& dir) {
 struct Shell {
     std::string before = {};
     std::string as_user = {};  // a command the converter runs under, such as setpriv
+    std::string binary = {};   // the converter to run, if not the build's (a copy another user can run)
     std::string redirections = {};
     std::string tail = {};
     std::string stdout_to = {};
@@ -75,11 +76,12 @@ RunResult run_by_shell(const TempDir& dir, const std::string& script, const Shel
     side.write("stdin", script);
     auto at = [&](const char* name) { return shell_quoted((side / name).string()); };
     std::string out = shell.stdout_to.empty() ? at("out") : shell_quoted(shell.stdout_to);
-    std::string command = "cd " + shell_quoted(dir.path().string()) + " && { " + shell.before +
-                          (shell.before.empty() ? "" : "; ") + shell.as_user + " " +
-                          testing_support::runner_command(testing_support::converter_binary()) + " < " + at("stdin") +
-                          " " + shell.redirections + " > " + out + " 2> " + at("err") + "; echo $? > " + at("status") +
-                          "; }" + shell.tail;
+    std::string command =
+        "cd " + shell_quoted(dir.path().string()) + " && { " + shell.before + (shell.before.empty() ? "" : "; ") +
+        shell.as_user + " " +
+        testing_support::runner_command(shell.binary.empty() ? testing_support::converter_binary() : shell.binary) +
+        " < " + at("stdin") + " " + shell.redirections + " > " + out + " 2> " + at("err") + "; echo $? > " +
+        at("status") + "; }" + shell.tail;
     RunResult r;
     if (run_shell(command) != 0) return r;
     r.out = shell.stdout_to.empty() ? side.read("out") : "";
@@ -509,10 +511,11 @@ TEST(Output, WhatCannotBeReplacedIsWrittenInPlaceOrRefusedAtTheQuestion) {
          why_not_open("f/out.usgs", "the folder 'f' cannot be written"),
          {"f/out.usgs"}},
     };
+    const TempDir programs = TempDir::reachable_by_others();
+    const std::string converter = testing_support::converter_copy_in(programs);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        fs::permissions(dir.path(), fs::perms::all);
+        TempDir dir = TempDir::reachable_by_others(fs::perms::all);
         dir.write("in.dem", fixtures::three_by_two());
         fs::create_directory(dir / "f");
         fs::create_directory(dir / "g");
@@ -526,7 +529,8 @@ TEST(Output, WhatCannotBeReplacedIsWrittenInPlaceOrRefusedAtTheQuestion) {
         }
         ASSERT_EQ(chmod((dir / "f").c_str(), c.folder_mode), 0);
         const FileState before = state_of(out);
-        RunResult r = run_by_shell(dir, "in.dem\nf/out.usgs\ng/new.usgs\n", {.as_user = as_nobody});
+        RunResult r =
+            run_by_shell(dir, "in.dem\nf/out.usgs\ng/new.usgs\n", {.as_user = as_nobody, .binary = converter});
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
         EXPECT_TRUE(SameBytes(whole_run(c.failures), r.out));

@@ -13,8 +13,10 @@
 // logoff or a shutdown on Windows. It ends at once, with the signal's own
 // status, after undoing what would otherwise be left behind: the terminal
 // settings a key wait changed are put back, and a file being written that
-// is not complete is removed, with a message. A signal the program was
-// started to ignore (nohup) stays ignored, at every point of the run.
+// is not complete is removed, with a message. Only a signal found at its
+// default action is taken over: one the program was started to ignore
+// (nohup) stays ignored at every point of the run, and one that its host
+// handles (a fuzzer's timer) keeps its handler.
 //
 // One half for each platform: interrupt_posix.cpp, interrupt_windows.cpp.
 namespace interrupt {

@@ -82,16 +82,22 @@ extern "C" void undo_and_end(int signal_number) {
     std::raise(signal_number);
 }
 
+bool at_default(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_DFL;
+}
+
 void arm() {
     if (undo.armed++ > 0) return;
     struct sigaction handler {};
     handler.sa_handler = undo_and_end;
     handler.sa_mask = ending_signals();  // one end at a time
     for_each_ending_signal([&](int signal_number) {
-        // A signal the program was started to ignore (nohup) stays ignored;
+        // Only a signal found at its default action is taken over: one the
+        // program was started to ignore (nohup) stays ignored, one with a
+        // handler of a host's (a fuzzer's timer, a harness's) keeps it, and
         // one that cannot be had here (an emulator's own) is left alone.
         undo.installed[signal_number] = sigaction(signal_number, nullptr, &undo.previous[signal_number]) == 0 &&
-                                        undo.previous[signal_number].sa_handler != SIG_IGN &&
+                                        at_default(undo.previous[signal_number]) &&
                                         sigaction(signal_number, &handler, nullptr) == 0;
     });
 }

@@ -22,13 +22,44 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "brunavel-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
+
+TempDir::TempDir(const fs::path& base) {
+    std::string pattern = (base / "brunavel-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + base.string());
     path_ = pattern;
 }
 
+namespace {
+
+// Whether every folder from folder up to the root lets others search it.
+bool others_can_reach(fs::path folder) {
+    std::error_code ec;
+    folder = fs::canonical(folder, ec);
+    if (ec) return false;
+    for (;; folder = folder.parent_path()) {
+        fs::perms perms = fs::status(folder, ec).permissions();
+        if (ec || (perms & fs::perms::others_exec) == fs::perms::none) return false;
+        if (folder == folder.root_path()) return true;
+    }
+}
+
+}  // namespace
+
+TempDir TempDir::reachable_by_others(fs::perms mode) {
+    std::error_code ec;
+    fs::path temporary = fs::temp_directory_path(ec);
+    for (const fs::path& base : {temporary, fs::path("/tmp"), fs::path("/var/tmp")}) {
+        if (base.empty() || !others_can_reach(base)) continue;
+        TempDir dir(base);
+        fs::permissions(dir.path(), mode);
+        return dir;
+    }
+    throw std::runtime_error("no folder that other users can reach: not TMPDIR, /tmp nor /var/tmp");
+}
+
 TempDir::~TempDir() {
+    if (path_.empty()) return;  // moved away
     std::error_code ignored;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path_, ignored);
@@ -128,6 +159,13 @@ std::string tool_command(const std::string& program) { return command_of(words_u
 std::string converter_binary() {
     const char* binary = environment("BRUNAVEL_TEST_BINARY");
     return binary != nullptr ? binary : BRUNAVEL_BINARY;
+}
+
+std::string converter_copy_in(const TempDir& dir) {
+    fs::path copy = dir / fs::path(converter_binary()).filename().string();
+    fs::copy_file(converter_binary(), copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms(0755));
+    return copy.string();
 }
 
 bool runs_windows_build() {

@@ -12,8 +12,17 @@ namespace testing_support {
 class TempDir {
 public:
     TempDir();
+    // In base rather than in TMPDIR.
+    explicit TempDir(const std::filesystem::path& base);
+    // One that other users can enter (mode 0755, or mode for the folder
+    // itself), made where they can reach it: in the first of TMPDIR, /tmp
+    // and /var/tmp whose every folder up to the root lets others search
+    // it, whatever the test's TMPDIR and the build's folder are (a folder
+    // of mode 0700, as mktemp -d and libpam-tmpdir make them).
+    static TempDir reachable_by_others(std::filesystem::perms mode = std::filesystem::perms(0755));
     ~TempDir();
     TempDir(const TempDir&) = delete;
+    TempDir(TempDir&& other) noexcept : path_(std::exchange(other.path_, {})) {}
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
@@ -114,6 +123,10 @@ std::string shell_quoted(const std::string& word);
 // only a POSIX system can give are left out.
 std::string converter_binary();
 bool runs_windows_build();
+// A copy of converter_binary() in dir, which another user can read and
+// run there (a program run as another user cannot be reached, nor read by
+// valgrind or qemu, inside a build folder closed to others).
+std::string converter_copy_in(const TempDir& dir);
 
 // At the top of a case that only a POSIX system can give: on the Windows
 // build it skips, and says why.
