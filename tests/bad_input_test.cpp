@@ -195,19 +195,20 @@ std::vector<BadInput> bad_inputs() {
                     refused("its header gives a grid of 3 columns of 2 elevations and no signature byte, and only 5 "
                             "bytes follow the header")});
 
-    auto counts = [&](const char* what, int columns, int rows_per_column, std::vector<usgs_model::Profile> profiles) {
+    // A grid without columns or rows, signature and all, would give a DEM
+    // that no reader opens: refused at the question.
+    auto counts = [&](const char* what, int columns, int rows_per_column, const char* gives) {
         microdem::Header h = three_by_two_header();
         h.columns = static_cast<std::int16_t>(columns);
         h.rows = static_cast<std::int16_t>(rows_per_column);
-        usgs_model::TypeA a = fixtures::three_by_two_type_a(columns, rows_per_column);
-        std::string echo = usgs_model::header_echo(columns, rows_per_column, 120, 240, 0, 0);
-        rows.push_back({what, header_only(h), transcript::whole_run(echo, usgs_model::corner_echo(1, a)),
-                        usgs_file(a, profiles), 0, ""});
+        rows.push_back({what, header_only(h), kRefusedRun, std::nullopt, 1,
+                        std::string("brunavel: 'in.dem' cannot be converted: its header gives ") + gives + "\n" +
+                            transcript::input_ended()});
     };
-    counts("negative column count", -3, 2, {});
-    counts("no columns, no rows", 0, 0, {});
-    // Columns without elevations: m = 0, minimum 32767, maximum 0.
-    counts("negative row count", 2, -4, {{1, 120, 240, 32767, 0, {}}, {2, 130, 240, 32767, 0, {}}});
+    counts("negative column count", -3, 2, "-3 columns");
+    counts("no columns, no rows", 0, 0, "0 columns");
+    counts("negative row count", 2, -4, "-4 rows");
+    counts("the most negative column count", -32768, 5, "-32768 columns");
 
     usgs_model::TypeA a = fixtures::three_by_two_type_a(3, 2);
 

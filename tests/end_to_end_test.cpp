@@ -54,6 +54,7 @@ const std::string kLongName(200, 'n');
 const std::string kTooLongName(5000, 'n');
 const std::string kDeepOutput = "work/projects/gis/elevation_data/utm_zone_13/usgs/terrain.usgs.dem";
 const std::string kNameWithNul = std::string("in.dem\0x", 8);
+const std::string kNameWithNulShown = "in.dem\\000x";  // as messages show it
 std::string never_overwritten(const std::string& name) {
     return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
 }
@@ -90,7 +91,7 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"two names", "in.dem", "in.dem\nout.dem\n", {}, {}, ""},
         {"Enter at both key waits", "in.dem", "\nin.dem\nout.dem\n\n", {}, {}, ""},
         {"an answer file with CR LF line ends", "in.dem", "\r\nin.dem\r\nout.dem\r\n\r\n", {}, {}, ""},
-        {"empty answer", "in.dem", "\n\nin.dem\nout.dem\n", {""}, {}, why_not_open("", said(kPathNotFound))},
+        {"empty answer", "in.dem", "\n\nin.dem\nout.dem\n", {""}, {}, "brunavel: no name was given\n"},
         {"missing file, then a good one", "in.dem", "missing.dem\nin.dem\nout.dem\n", {"missing.dem"}, {},
          why_not_open("missing.dem", said(kFileNotFound))},
         {"a USGS DEM and an empty file, refused, then a good one", "in.dem",
@@ -112,8 +113,8 @@ const std::vector<DialogueCase>& dialogue_cases() {
         {"a long output path is used whole", "in.dem", "in.dem\n" + kDeepOutput + "\n", {}, {}, "", kDeepOutput},
         {"a name beyond the system's limit", "in.dem", kTooLongName + "\nin.dem\nout.dem\n", {kTooLongName}, {},
          why_not_open(kTooLongName, said(kNameTooLong))},
-        {"a name holding a NUL character", "in.dem", kNameWithNul + "\nin.dem\nout.dem\n", {kNameWithNul}, {},
-         why_not_open(kNameWithNul, "the name holds a NUL character")},
+        {"a name holding a NUL character, shown as its escape", "in.dem", kNameWithNul + "\nin.dem\nout.dem\n",
+         {kNameWithNulShown}, {}, why_not_open(kNameWithNulShown, "the name holds a NUL character")},
         {"input name is a directory", "in.dem", "sub\nin.dem\nout.dem\n", {"sub"}, {},
          why_not_open("sub", is_a_folder())},
         {"output in a missing directory", "in.dem", "in.dem\nnowhere/out.dem\nout.dem\n", {}, {"nowhere/out.dem"},
@@ -131,8 +132,9 @@ const std::vector<DialogueCase>& dialogue_cases() {
          {}, "", "out.dem\r", "Windows allows no CR in a file name"},
         {"a lone CR is no line end, at the key wait or in a name", "\rin.dem", "\rin.dem\nout.dem\n", {}, {}, "",
          "out.dem", "Windows allows no CR in a file name"},
-        {"an output name holding a NUL character", "in.dem", "in.dem\n" + kNameWithNul + "\nout.dem\n", {},
-         {kNameWithNul}, why_not_open(kNameWithNul, "the name holds a NUL character")},
+        {"an output name holding a NUL character, shown as its escape", "in.dem",
+         "in.dem\n" + kNameWithNul + "\nout.dem\n", {}, {kNameWithNulShown},
+         why_not_open(kNameWithNulShown, "the name holds a NUL character")},
         {"output named as another MicroDem file, directly and through a link", "in.dem",
          "in.dem\nb.dem\nlink-b.dem\nout.dem\n", {}, {"b.dem", "link-b.dem"},
          never_overwritten("b.dem") + never_overwritten("link-b.dem")},
@@ -223,7 +225,7 @@ TEST(EndToEnd, QuotesAroundAWholeAnswerAreTakenAwayOnWindowsOnly) {
     const std::string empty_quoted = windows ? "" : "\"\"";  // the first answer, as the name tried
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho, input_asked({empty_quoted})), r.out));
-    EXPECT_EQ(r.err, why_not_open(empty_quoted, said(kPathNotFound)));
+    EXPECT_EQ(r.err, windows ? "brunavel: no name was given\n" : why_not_open(empty_quoted, said(kPathNotFound)));
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(output)));
 }
 
@@ -441,8 +443,7 @@ TEST(EndToEnd, OutputGivenBackAsInputIsNotConverted) {
 }
 
 TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
-    const std::string no_input =
-        "brunavel: console input ended before an input file was named; nothing was converted\n";
+    const std::string no_input = "brunavel: the answers ended before an input file was named; nothing was converted\n";
     struct Case {
         std::string script;
         std::string out;
@@ -454,7 +455,7 @@ TEST(EndToEnd, EndOfInputAtEachQuestionEndsTheRun) {
         {"empty.dem\n", transcript::banner() + input_asked({"empty.dem"}),
          "brunavel: the input file 'empty.dem' is empty\n" + no_input},
         {"in.dem\n", transcript::banner() + input_asked() + kHeaderEcho + output_asked(),
-         "brunavel: console input ended before an output file was named; nothing was written\n"},
+         "brunavel: the answers ended before an output file was named; nothing was written\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

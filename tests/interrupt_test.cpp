@@ -41,7 +41,7 @@ TEST(Interrupt, TakesOverOnlySignalsAtTheirDefault) {
         struct sigaction before {};
         ASSERT_EQ(sigaction(SIGALRM, &host, &before), 0);
 
-        interrupt::remove_on_end("", {}, "");
+        interrupt::say_on_end("");
         EXPECT_EQ(action_of(SIGALRM).sa_handler != c.found, c.taken_over);
         if (c.found == host_handler) {
             host_saw = 0;

@@ -548,12 +548,14 @@ TEST(Output, WhatCannotBeReplacedIsWrittenInPlaceOrRefusedAtTheQuestion) {
     }
 }
 
-// Runs into one new name at the same time each end with a whole file in
-// its place, the last one's, and nothing else is left. On Linux none
-// fails. Windows refuses to replace a file that another process has open
-// even for a moment, as each run does when it looks at the name: a run
-// that meets that fails with the system's reason, and the file in place
-// stays another run's whole one.
+// Runs into one name at the same time: each puts its whole file in place,
+// or finds that another run took the name or replaced the file it
+// examined, says so and leaves that run's file; the file in place is
+// always a whole one, and nothing else is left. Windows also refuses to
+// replace a file that another process has open even for a moment, as each
+// run does when it looks at the name: a run that meets that fails with the
+// system's reason, and another run's look at the file can make it seem
+// held for that moment.
 TEST(Output, ConcurrentRunsIntoOneNameEachFinishWhole) {
     constexpr int kRuns = 6;
     constexpr int kRounds = 5;
@@ -570,11 +572,21 @@ TEST(Output, ConcurrentRunsIntoOneNameEachFinishWhole) {
         int finished = 0;
         for (auto& run : runs) {
             RunResult r = run->finish();
-            if (windows && r.exit_status == 1) {
-                EXPECT_TRUE(r.err.starts_with("brunavel: error writing 'out.dem': " +
-                                              testing_support::said(testing_support::kAccessDenied) +
-                                              "\nbrunavel: removed the incomplete output"))
-                    << r.err;
+            if (r.exit_status == 1) {
+                const bool taken = r.err ==
+                                   "brunavel: 'out.dem' changed after it was examined; nothing was written to it\n"
+                                   "brunavel: removed the whole conversion, which could not take its place\n";
+                const bool refused = windows && r.err.starts_with(
+                                                    "brunavel: the conversion is whole, but it could "
+                                                    "not be put in place as 'out.dem': " +
+                                                    testing_support::said(testing_support::kAccessDenied));
+                // Another run's look at the file, which lets no other open it
+                // for that moment, finds it held.
+                const bool held = windows && r.err ==
+                                                 "brunavel: 'out.dem' is in use by another program\n"
+                                                 "brunavel: the answers ended before an output file was named; "
+                                                 "nothing was written\n";
+                EXPECT_TRUE(taken || refused || held) << r.err;
                 continue;
             }
             EXPECT_EQ(r.exit_status, 0);

@@ -140,17 +140,27 @@ TEST(Reader, ElevationDividerAndWarningByUnitCode) {
     }
 }
 
-TEST(Reader, CountsOfZeroOrLessReadNoElevations) {
-    for (auto [columns, rows] : {std::pair{0, 5}, {4, 0}, {-3, 2}, {2, -32768}}) {
+// A grid without columns or rows has nothing to convert: its output would
+// be a DEM that no reader opens. It is refused, and nothing of it is read.
+TEST(Reader, CountsOfZeroOrLessAreRefusedAndReadNoElevations) {
+    struct Case {
+        int columns, rows;
+        const char* gives;
+    } cases[] = {{0, 5, "0 columns"}, {4, 0, "0 rows"}, {-3, 2, "-3 columns"}, {2, -32768, "-32768 rows"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gives);
         microdem::Header h = decoding_header();
-        h.columns = static_cast<std::int16_t>(columns);
-        h.rows = static_cast<std::int16_t>(rows);
+        h.columns = static_cast<std::int16_t>(c.columns);
+        h.rows = static_cast<std::int16_t>(c.rows);
         Bytes bytes = microdem::header_bytes(h);
         bytes.push_back(0x5A);
         Loaded l(bytes);
-        EXPECT_EQ(l.converter.number_columns, columns);
-        EXPECT_EQ(l.converter.infile1.get(), 0x5A) << columns << " x " << rows;
-        EXPECT_EQ(l.errors(), kInFeet);
+        EXPECT_EQ(l.converter.number_columns, c.columns);
+        EXPECT_EQ(l.converter.infile1.get(), 0x5A);
+        EXPECT_EQ(l.errors(), std::string("brunavel: 'in.dem' cannot be converted: its header gives ") + c.gives +
+                                  "; nothing was converted\n");
+        EXPECT_EQ(l.converter.run, brunavel::Run::stopped);
+        EXPECT_EQ(l.converter.exit_status, 1);
     }
 }
 

@@ -604,8 +604,8 @@ TEST_F(Terminal, CtrlDOnAnEmptyAnswerEndsTheRun) {
         bool input_named;
         const char* message;
     } cases[] = {
-        {false, "brunavel: console input ended before an input file was named; nothing was converted\n"},
-        {true, "brunavel: console input ended before an output file was named; nothing was written\n"},
+        {false, "brunavel: the answers ended before an input file was named; nothing was converted\n"},
+        {true, "brunavel: the answers ended before an output file was named; nothing was written\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

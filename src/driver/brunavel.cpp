@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/shown_name.h"
 #include "driver/progress.h"
 #include "platform/full_path.h"
 
@@ -27,7 +28,7 @@ brunavel::~brunavel() {
     // where the output went.
     if (exit_status_out != nullptr && (run != Run::console_ended || console.closes_with_program())) {
         if (output_written && console.closes_with_program()) {
-            console.error("brunavel: wrote " + full_path(outfileBuffer) + "\n");
+            console.error("brunavel: wrote " + shown_name(full_path(outfileBuffer)) + "\n");
         }
         console.write_line("Press any key to continue");
         console.wait_key();
@@ -45,13 +46,12 @@ bool brunavel::FinishOutput() {
     if (!outfile1.is_open()) return false;
     if (input_cut_or_doubtful && outfile1.replaces_existing()) {
         outfile1.abandon();
-        Warn("brunavel: '" + outfileBuffer + "' is left as it was; to keep this conversion, name a new file\n");
+        Warn("brunavel: '" + shown_name(outfileBuffer) +
+             "' is left as it was; to keep this conversion, name a new file\n");
         return false;
     }
     if (outfile1.close()) return true;
-    std::string message = "brunavel: error writing '" + outfileBuffer + "': " + outfile1.write_error() + "\n";
-    if (outfile1.remove_incomplete()) message += "brunavel: " + outfile1.removal_note() + "\n";
-    Warn(message);
+    Warn(outfile1.failure_report());
     return false;
 }
 
@@ -76,7 +76,6 @@ void brunavel::ContainerFunction() {
     if (run != Run::going_on) return;
     OpenForOutput(outfile1, outfileBuffer);
     if (run != Run::going_on) return;
-    outfile1.remove_if_interrupted();
 
     console.write("elevation_divider is:  " + std::to_string(elevation_divider));
     WriteUsgsRecords();

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "brunavel.h"
+#include "console/shown_name.h"
 #include "platform/file_names.h"
 
 namespace {
@@ -52,7 +53,16 @@ constexpr bool banner_rows_are_boxed() {
 static_assert(std::size(kBanner) == 24 && banner_rows_are_boxed());
 
 std::string cannot_open(const std::string& name, const std::string& reason) {
-    return "brunavel: cannot open '" + name + "': " + reason + "\n";
+    return "brunavel: cannot open '" + shown_name(name) + "': " + reason + "\n";
+}
+
+// A refusal of the name given, which the program says in its own words.
+std::string name_refused(const std::string& name, const std::string& why) {
+    return "brunavel: '" + shown_name(name) + "' " + why + "\n";
+}
+
+std::string changed_after_examined(const std::string& name) {
+    return name_refused(name, "changed after it was examined; nothing was written to it");
 }
 
 std::string no_memory_for(const char* what, std::size_t bytes) {
@@ -62,7 +72,7 @@ std::string no_memory_for(const char* what, std::size_t bytes) {
 
 // The same failure message for both questions; the name as held, with no blank around it.
 void write_open_failure(Console& console, const std::string& name) {
-    console.write("**Cannot open" + name + "**\n");
+    console.write("**Cannot open" + shown_name(name) + "**\n");
     console.write("Please try again.\n\n");
 }
 
@@ -88,7 +98,7 @@ bool brunavel::AskUntilOpen(std::string_view question, std::string& buffer, Open
         console.write(question);
         if (!console.read_line(buffer)) return false;
         unquote_pasted_name(buffer);
-        std::string refusal = open(buffer);
+        std::string refusal = buffer.empty() ? "brunavel: no name was given\n" : open(buffer);
         if (run != Run::going_on || refusal.empty()) return true;
         console.error(refusal);
         write_open_failure(console, buffer);
@@ -116,7 +126,7 @@ void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
         return refused + "\n";
     };
     if (!AskUntilOpen(kQuestion, somefileBuffer, open)) {
-        StopRun("brunavel: console input ended before an input file was named; nothing was converted\n",
+        StopRun("brunavel: the answers ended before an input file was named; nothing was converted\n",
                 Run::console_ended);
     }
 }
@@ -125,27 +135,37 @@ void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
 // the line for standard error, or empty. The input file is never replaced
 // by its own conversion, under whatever name or link it is given, and no
 // other MicroDem file is either: it is the user's source data, and the
-// banner's examples name both files .dem.
+// banner's examples name both files .dem. Nor is anything the dialogue
+// itself is read from or written to.
 std::string brunavel::OutputRefusal(const OutputTarget& target) {
     const std::string& name = target.name;
+    if (target.unsafe == OutputTarget::Unsafe::link_of_another_user) {
+        return name_refused(target.unsafe_link,
+                            "is a link of another user in a shared folder; brunavel does not follow it");
+    }
+    if (target.unsafe == OutputTarget::Unsafe::changed) return changed_after_examined(name);
     if (!target.error.empty()) return cannot_open(name, target.error);
     if (target.identity.same_file(infile1.identity())) {
         return cannot_open(name, "it is the input file, which is never overwritten");
     }
     if (target.identity.same_file(console.output_identity())) {
-        return "brunavel: '" + name +
-               "' is the standard output, where the dialogue is written; name a file or a FIFO\n";
+        return name_refused(name, "is the standard output, where the dialogue is written; name a file or a FIFO");
     }
-    if (target.in_use) return "brunavel: '" + name + "' is in use by another program\n";
-    if (target.kind == OutputTarget::Kind::regular && microdem_evidence::is_microdem_file(target.path)) {
-        return "brunavel: '" + name + "' is a MicroDem DEM file; brunavel never overwrites one\n";
+    if (target.identity.same_file(console.input_identity())) {
+        return name_refused(name, "is the standard input, where the answers are read; name a file or a FIFO");
+    }
+    if (target.terminal) return name_refused(name, "is the terminal of the dialogue; name a file or a FIFO");
+    if (target.in_use) return name_refused(name, "is in use by another program");
+    if (target.kind == OutputTarget::Kind::regular &&
+        microdem_evidence::is_microdem_file(first_bytes(target, microdem_evidence::kMicrodemFileStart))) {
+        return name_refused(name, "is a MicroDem DEM file; brunavel never overwrites one");
     }
     // A new file is made in the folder; so is the conversion of a cut or
     // doubtful input over an existing file, which it never replaces.
     bool made_in_folder = target.kind == OutputTarget::Kind::missing ||
                           (input_cut_or_doubtful && target.kind == OutputTarget::Kind::regular && !target.descriptor);
     if (made_in_folder && !target.folder_writable) {
-        return cannot_open(name, "the folder '" + target.folder + "' cannot be written");
+        return cannot_open(name, "the folder '" + shown_name(target.folder) + "' cannot be written");
     }
     return {};
 }
@@ -159,14 +179,20 @@ void brunavel::OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer
         OutputTarget target = examine_output(name);
         std::string refusal = OutputRefusal(target);
         if (!refusal.empty()) return refusal;
-        OpenResult opened = otherFile.open(target, input_cut_or_doubtful ? InPlace::never : InPlace::allowed);
-        if (opened.outcome == OpenResult::Outcome::no_memory) {
-            StopRun(no_memory_for("the output file's buffer", OutputFile::kBufferSize));
+        OpenResult opened =
+            otherFile.open(std::move(target), input_cut_or_doubtful ? InPlace::never : InPlace::allowed);
+        switch (opened.outcome) {
+            case OpenResult::Outcome::opened: return std::string();
+            case OpenResult::Outcome::refused: return cannot_open(name, opened.reason);
+            case OpenResult::Outcome::changed: return changed_after_examined(name);
+            case OpenResult::Outcome::no_memory:
+                StopRun(no_memory_for("the output file's buffer", OutputFile::kBufferSize));
+                return std::string();
         }
-        return opened.outcome == OpenResult::Outcome::refused ? cannot_open(name, opened.reason) : std::string();
+        return std::string();
     };
     if (!AskUntilOpen(kQuestion, otherfileBuffer, open)) {
-        StopRun("brunavel: console input ended before an output file was named; nothing was written\n",
+        StopRun("brunavel: the answers ended before an output file was named; nothing was written\n",
                 Run::console_ended);
     }
 }

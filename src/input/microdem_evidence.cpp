@@ -175,9 +175,9 @@ std::string grid_refusal(std::int16_t columns, std::int16_t rows, std::optional<
     return {};
 }
 
-bool is_microdem_file(const std::string& name) {
+bool is_microdem_file(std::string_view first_bytes) {
     InputFile file;
-    if (!file.open(name) || !file.size()) return false;
+    file.open_memory(reinterpret_cast<const unsigned char*>(first_bytes.data()), first_bytes.size());
     TextPrefix prefix = skip_text_prefix(file);
     std::uint8_t signature = file.get();
     return refusal(file.start(), prefix).empty() && file.missing_bytes() == 0 && signature == kSignature;

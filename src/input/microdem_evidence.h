@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 class InputFile;
 
@@ -58,8 +59,13 @@ std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefi
 // file's, or empty. bytes_after_header is known for a regular file only.
 std::string grid_refusal(std::int16_t columns, std::int16_t rows, std::optional<std::uint64_t> bytes_after_header);
 
-// Whether name is an existing regular file that is a MicroDem DEM file by
-// this evidence: no rule above refuses it, and its signature byte is 13.
-bool is_microdem_file(const std::string& name);
+// The first bytes of a file that tell whether it is a MicroDem DEM file:
+// its text prefix, as far as it is looked for, and the signature byte.
+constexpr std::size_t kMicrodemFileStart = kPrefixScan + 4;
+
+// Whether a regular file that begins with first_bytes (as much of its
+// start as kMicrodemFileStart asks for) is a MicroDem DEM file by this
+// evidence: no rule above refuses it, and its signature byte is 13.
+bool is_microdem_file(std::string_view first_bytes);
 
 }  // namespace microdem_evidence

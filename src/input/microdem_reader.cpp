@@ -7,6 +7,7 @@
 #include <string>
 
 #include "brunavel.h"
+#include "console/shown_name.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ std::string brunavel::ReadMicrodemHeader() {
 
     // A file that cannot be read there is not asked again: the fault is not the name's.
     if (!infile1.read_error().empty()) {
-        StopRun("brunavel: error reading '" + infileBuffer + "': " + infile1.read_error() +
+        StopRun("brunavel: error reading '" + shown_name(infileBuffer) + "': " + infile1.read_error() +
                 "; nothing was converted\n");
         return {};
     }
@@ -125,7 +126,7 @@ std::string brunavel::ReadMicrodemHeader() {
     console.write(echo);
     if (!signature_found) {
         input_cut_or_doubtful = true;
-        Warn("brunavel: warning: the input file '" + infileBuffer +
+        Warn("brunavel: warning: the input file '" + shown_name(infileBuffer) +
              "' lacks the MicroDem signature byte (13) after its text prefix; it is most likely not a MicroDem "
              "file\n");
     }
@@ -140,7 +141,7 @@ std::string brunavel::ReadMicrodemHeader() {
 // would be made up; a file of another format would give a DEM that no
 // reader opens.
 std::string brunavel::InputRefusal(bool signature_found) {
-    const std::string& name = infileBuffer;
+    const std::string name = shown_name(infileBuffer);
     std::uint64_t held = infile1.bytes_read();
     if (held == 0) return "brunavel: the input file '" + name + "' is empty";
     std::string reason = microdem_evidence::refusal(infile1.start(), text_prefix);
@@ -156,8 +157,15 @@ std::string brunavel::InputRefusal(bool signature_found) {
         if (infile1.size()) after_header = *infile1.size() > held ? *infile1.size() - held : 0;
         reason = microdem_evidence::grid_refusal(number_columns, number_rows, after_header);
     }
-    if (reason.empty()) return {};
-    return "brunavel: '" + name + "' is not a MicroDem DEM file: " + reason;
+    if (!reason.empty()) return "brunavel: '" + name + "' is not a MicroDem DEM file: " + reason;
+    // A grid without columns or rows has no elevation to give: its output
+    // would be a DEM that no reader opens.
+    if (number_columns < 1 || number_rows < 1) {
+        return "brunavel: '" + name + "' cannot be converted: its header gives " +
+               (number_columns < 1 ? std::to_string(number_columns) + " columns"
+                                   : std::to_string(number_rows) + " rows");
+    }
+    return {};
 }
 
 void brunavel::ReadMicrodemGrid() {
@@ -175,7 +183,7 @@ void brunavel::ReadMicrodemGrid() {
     }
     if (missing == 0) return;
     input_cut_or_doubtful = true;
-    const std::string& name = infileBuffer;
+    const std::string name = shown_name(infileBuffer);
     // "2 elevations are missing and written as voids"
     auto voids = [missing](const char* why) {
         return missing == 1 ? std::string("1 elevation is ") + why + " and written as a void"

@@ -33,8 +33,11 @@ public:
     // file takes an existing file's permission bits (and group, where
     // allowed), or read and write for all less the umask. Anything else (a
     // FIFO, a device, a descriptor's name) is written directly. A failed
-    // attempt leaves the file closed, whatever was open before.
-    OpenResult open(const OutputTarget& target, InPlace in_place = InPlace::allowed);
+    // attempt leaves the file closed, whatever was open before. From the
+    // moment the file is made until close() or abandon(), an end of the
+    // program by a signal or a console event (platform/interrupt.h) removes
+    // the file written under its own name, and says what it left.
+    OpenResult open(OutputTarget target, InPlace in_place = InPlace::allowed);
     OpenResult open(const std::string& name) { return open(examine_output(name)); }
     void open_memory();
     bool is_open() const { return file_.is_open() || in_memory_; }
@@ -44,23 +47,17 @@ public:
     // After open: name names an existing regular file, which close() replaces.
     bool replaces_existing() const { return file_.replaces_existing(); }
 
-    // Until close() or abandon(), an end of the program by a signal or a
-    // console event (platform/interrupt.h) first removes the file written
-    // under its own name.
-    void remove_if_interrupted();
-
     // Writes what is buffered, closes, and puts the file in the place of
     // its name. False when a write, the close or that last step failed at
     // any time since the file was opened: the output name is then left as
-    // it was, and remove_incomplete() takes the file written away.
+    // it was (but for a file written in place), and failure_report() says
+    // so.
     bool close();
 
     // After a failed close: removes the file written under its own name, if
-    // it is still where it was. True when it was removed.
-    bool remove_incomplete();
-    // What the user is told once the file written is removed: that it was
-    // removed, and that a file it was to replace is left as it was.
-    std::string removal_note() const;
+    // it is still where it was, and gives the lines for standard error that
+    // say what failed and what is on the disk now.
+    std::string failure_report();
 
     // Closes without putting anything in the name's place, and removes what
     // was written.
@@ -69,19 +66,24 @@ public:
     std::uint64_t bytes_written() const { return written_ + used_; }  // so far, buffered ones included
 
     bool write_failed() const { return !write_error_.empty(); }
+    bool failed() const { return write_failed() || placing_.outcome != Placing::Outcome::placed; }
     const std::string& write_error() const { return write_error_; }  // the system's reason, or empty
 
     // Room for n bytes at the write position, to be filled and then
     // committed; lets a record writer format straight into the buffer.
+    // Null when there is no memory for that much room: the file is then
+    // failed ("Cannot allocate memory"), and nothing more is written.
     char* reserve(std::size_t n) {
-        if (capacity_ - used_ < n) make_room(n);
+        if (capacity_ - used_ < n && !make_room(n)) return nullptr;
         return buffer_.get() + used_;
     }
     void commit(std::size_t n) { used_ += n; }
 
     void put(char c) {
-        *reserve(1) = c;
-        commit(1);
+        if (char* room = reserve(1)) {
+            *room = c;
+            commit(1);
+        }
     }
     void write(std::string_view bytes);
 
@@ -89,13 +91,19 @@ public:
     const std::string& contents() const { return contents_; }
 
 private:
-    void make_room(std::size_t n);
+    bool make_room(std::size_t n);
     void drain();
+
+    // What an end of the program, or a failure, says of the file: removed,
+    // left as it was, or written in place.
+    std::string removal_note() const;
+    std::string in_place_note() const;
 
     NativeFile file_;
     bool in_memory_ = false;
     std::string name_;
     std::string write_error_;
+    Placing placing_;
     PageBuffer<char> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;

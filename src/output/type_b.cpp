@@ -246,6 +246,7 @@ void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevat
     std::size_t size = (kFirstBlockValues + later_blocks * kLaterBlockValues) * usgs::kIntegerWidth +
                        (1 + later_blocks) * (kBlockFiller + usgs::kRecordEnd.size());
     char* p = outfile1.reserve(size + usgs::kElevationSlack);
+    if (p == nullptr) return;  // no memory for the room: the output has failed
     loops.format_blocks(p, column + first, written, scan.voids_between);
     outfile1.commit(size);
 }

@@ -48,6 +48,8 @@ public:
     // process's own: an output file that is the same file would take the
     // dialogue into it. Unknown for a script.
     FileIdentity output_identity() const { return out_ == kNone ? FileIdentity{} : stream_identity(out_); }
+    // The same of standard input, where the answers are read.
+    FileIdentity input_identity() const { return in_ == kNone ? FileIdentity{} : stream_identity(in_); }
 
     // Rewrites the cursor's row on standard error's terminal: back to its
     // start, the text, and the rest of the row erased. The cursor never

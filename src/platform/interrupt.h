@@ -35,17 +35,34 @@ using Terminal = std::intptr_t;
 void terminal_changed(Terminal terminal, const void* saved, std::size_t size);
 void terminal_restored();
 
-// Between these two, the file at path, with this identity, is not yet
-// complete: it is removed, and message written on standard error, if the
-// program is ended meanwhile and path still names that very file. An empty
-// path: the file has no name yet, and goes with the process (or with its
+// Between these two, the file named path in folder, with this identity,
+// is not yet complete: it is removed, and message written on standard
+// error, if the program is ended meanwhile and the name still names that
+// very file. folder is a descriptor of the folder on POSIX (-1: the
+// current one), unused on Windows, where path is whole. An empty path:
+// the file has no name yet, and goes with the process (or with its
 // handle); the message is written all the same. file is its open handle
 // (Windows, closed first), or -1.
-void remove_on_end(const std::string& path, const FileIdentity& identity, const std::string& message,
-                   std::intptr_t file = -1);
-// The file to remove has got the name path.
+void remove_on_end(std::intptr_t folder, const std::string& path, const FileIdentity& identity,
+                   const std::string& message, std::intptr_t file = -1);
+// The file to remove has got the name path (in the same folder).
 void file_named(const std::string& path);
+// Nothing to remove: an end writes message alone (a file written in
+// place; one already put in place).
+void say_on_end(const std::string& message);
 void keep_on_end();
+
+// While one is held, an end of the program waits for it to be let go, so
+// that it finds a step that makes, names or puts a file in place done and
+// recorded, or not begun: what its message says is what is on the disk.
+// POSIX blocks the ending signals; on Windows the end's thread waits.
+class Held {
+public:
+    Held();
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+};
 
 // Around each write to and the close of the file to remove: on Windows the
 // end runs on a thread of its own, and never beside one of them; once it

@@ -3,6 +3,7 @@
 // only, on what was made before it was armed.
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <string_view>
 #include <termios.h>
@@ -45,7 +46,8 @@ struct Undo {
     struct termios terminal_settings {};
 
     volatile std::sig_atomic_t file_armed = 0;
-    std::string path;  // empty: the file has no name, and goes with the process
+    int folder = AT_FDCWD;
+    std::string path;  // in folder; empty: the file has no name, and goes with the process
     FileIdentity identity;
     std::string message;
 
@@ -57,6 +59,10 @@ struct Undo {
 };
 Undo undo;
 volatile std::sig_atomic_t line_open = 0;
+
+// Held: how deep, and the signal mask to put back when the last one is let go.
+int held_depth = 0;
+sigset_t mask_before_held;
 
 // Async-signal-safe: one write, its result of no use in a handler.
 void write_error_text(std::string_view text) {
@@ -73,7 +79,8 @@ sigset_t ending_signals() {
 
 extern "C" void undo_and_end(int signal_number) {
     if (undo.terminal_armed) tcsetattr(undo.terminal, TCSANOW, &undo.terminal_settings);
-    if (undo.file_armed && (undo.path.empty() || posix_system::remove_if_same(undo.path.c_str(), undo.identity))) {
+    if (undo.file_armed &&
+        (undo.path.empty() || posix_system::remove_if_same(undo.folder, undo.path.c_str(), undo.identity))) {
         if (line_open) write_error_text("\n");  // after a progress line, on a line of its own
         write_error_text(undo.message);
     }
@@ -134,8 +141,11 @@ void terminal_restored() {
     disarm();
 }
 
-void remove_on_end(const std::string& path, const FileIdentity& identity, const std::string& message, std::intptr_t) {
+void remove_on_end(std::intptr_t folder, const std::string& path, const FileIdentity& identity,
+                   const std::string& message, std::intptr_t) {
+    Held held;
     keep_on_end();
+    undo.folder = folder < 0 ? AT_FDCWD : static_cast<int>(folder);
     undo.path = path;
     undo.identity = identity;
     undo.message = message;
@@ -144,18 +154,26 @@ void remove_on_end(const std::string& path, const FileIdentity& identity, const 
 }
 
 void file_named(const std::string& path) {
-    if (!undo.file_armed) return;
-    // The handler never sees the name half changed.
-    sigset_t ending = ending_signals(), before;
-    sigprocmask(SIG_BLOCK, &ending, &before);
-    undo.path = path;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    Held held;  // the handler never sees the name half changed
+    if (undo.file_armed) undo.path = path;
 }
+
+void say_on_end(const std::string& message) { remove_on_end(-1, "", {}, message); }
 
 void keep_on_end() {
     if (!undo.file_armed) return;
     undo.file_armed = 0;
     disarm();
+}
+
+Held::Held() {
+    if (held_depth++ > 0) return;
+    sigset_t ending = ending_signals();
+    sigprocmask(SIG_BLOCK, &ending, &mask_before_held);
+}
+
+Held::~Held() {
+    if (--held_depth == 0) sigprocmask(SIG_SETMASK, &mask_before_held, nullptr);
 }
 
 FileAccess::FileAccess() = default;

@@ -1,8 +1,10 @@
 // The end of the program by a console event on Windows. The control
 // handler runs on a thread of its own while the program goes on: the lock
-// keeps a write or the close of the file to remove from running beside the
-// removal, and once the handler holds it, it keeps it until the process
-// has ended. A process started with Ctrl-C ignored is not given the event
+// keeps a write, the close of the file to remove, or a step that makes,
+// names or places it (Held) from running beside the removal, and once the
+// handler holds it, it keeps it until the process has ended. The program's
+// own thread may take it again while it holds it (a record made in a Held
+// step). A process started with Ctrl-C ignored is not given the event
 // at all, so that policy holds by itself.
 
 #include <cstring>
@@ -12,8 +14,17 @@
 
 namespace {
 
+// Taken by the handler, and by the program's thread, which may take it
+// again while it holds it.
+struct Lock {
+    CRITICAL_SECTION section;
+    Lock() { InitializeCriticalSection(&section); }
+    void take() { EnterCriticalSection(&section); }
+    void let_go() { LeaveCriticalSection(&section); }
+};
+
 struct Undo {
-    SRWLOCK lock = SRWLOCK_INIT;
+    Lock lock;
     bool terminal_armed = false;
     HANDLE terminal = INVALID_HANDLE_VALUE;
     DWORD terminal_mode = 0;
@@ -38,7 +49,7 @@ BOOL WINAPI undo_and_end(DWORD event) {
         case CTRL_SHUTDOWN_EVENT: break;
         default: return FALSE;
     }
-    AcquireSRWLockExclusive(&undo.lock);  // not released: the process ends with it held
+    undo.lock.take();  // not released: the process ends with it held
     if (undo.terminal_armed) SetConsoleMode(undo.terminal, undo.terminal_mode);
     if (undo.file_armed) {
         if (undo.file != INVALID_HANDLE_VALUE) CloseHandle(undo.file);
@@ -68,58 +79,62 @@ void ignore_write_signals() {}
 
 void terminal_changed(Terminal terminal, const void* saved, std::size_t size) {
     if (size != sizeof(DWORD)) return;
-    AcquireSRWLockExclusive(&undo.lock);
+    undo.lock.take();
     if (!undo.terminal_armed) {
         undo.terminal = reinterpret_cast<HANDLE>(terminal);
         std::memcpy(&undo.terminal_mode, saved, size);
         undo.terminal_armed = true;
         arm();
     }
-    ReleaseSRWLockExclusive(&undo.lock);
+    undo.lock.let_go();
 }
 
 void terminal_restored() {
-    AcquireSRWLockExclusive(&undo.lock);
+    undo.lock.take();
     if (undo.terminal_armed) {
         undo.terminal_armed = false;
         disarm();
     }
-    ReleaseSRWLockExclusive(&undo.lock);
+    undo.lock.let_go();
 }
 
-void remove_on_end(const std::string& path, const FileIdentity& identity, const std::string& message,
+void remove_on_end(std::intptr_t, const std::string& path, const FileIdentity& identity, const std::string& message,
                    std::intptr_t file) {
     keep_on_end();
     std::wstring wide_path = windows_system::wide(path);
-    AcquireSRWLockExclusive(&undo.lock);
+    undo.lock.take();
     undo.path = std::move(wide_path);
     undo.identity = identity;
     undo.message = message;
     undo.file = file == -1 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(file);
     undo.file_armed = true;
     arm();
-    ReleaseSRWLockExclusive(&undo.lock);
+    undo.lock.let_go();
 }
 
 void file_named(const std::string& path) {
     std::wstring wide_path = windows_system::wide(path);
-    AcquireSRWLockExclusive(&undo.lock);
+    undo.lock.take();
     if (undo.file_armed) undo.path = std::move(wide_path);
-    ReleaseSRWLockExclusive(&undo.lock);
+    undo.lock.let_go();
 }
 
 void keep_on_end() {
-    AcquireSRWLockExclusive(&undo.lock);
+    undo.lock.take();
     if (undo.file_armed) {
         undo.file_armed = false;
         undo.file = INVALID_HANDLE_VALUE;
         disarm();
     }
-    ReleaseSRWLockExclusive(&undo.lock);
+    undo.lock.let_go();
 }
 
-FileAccess::FileAccess() { AcquireSRWLockExclusive(&undo.lock); }
-FileAccess::~FileAccess() { ReleaseSRWLockExclusive(&undo.lock); }
+void say_on_end(const std::string& message) { remove_on_end(-1, "", {}, message); }
+
+FileAccess::FileAccess() { undo.lock.take(); }
+FileAccess::~FileAccess() { undo.lock.let_go(); }
+Held::Held() { undo.lock.take(); }
+Held::~Held() { undo.lock.let_go(); }
 void file_closed(std::intptr_t file) {
     if (undo.file == reinterpret_cast<HANDLE>(file)) undo.file = INVALID_HANDLE_VALUE;
 }

@@ -1,8 +1,10 @@
 // The files' system calls on Windows. Files are read and written as bytes,
 // through the file handle, with no text translation: the output's CR LF
 // record ends pass as they are. An output file on disk is written under a
-// name of its own beside the file it replaces, and moved into its place in
-// one step (MoveFileExW, replacing) once it is whole.
+// name of its own beside the file it replaces, marked for deletion from the
+// moment it exists, and moved into its place (MoveFileExW) once it is
+// whole: over the file the question examined, which is held open until
+// then, or into a name that is still free.
 
 #include "platform/interrupt.h"
 #include "platform/file_names.h"
@@ -51,14 +53,37 @@ bool can_add_file(const std::wstring& folder) {
     return true;
 }
 
-// Whether the file at path could be deleted now: nothing holds it without
-// letting it be, and the system grants it. Opening it so deletes nothing.
-bool can_delete(const std::wstring& path) {
+// Whether another program holds the file at path open, whatever sharing
+// it allows: an open that shares nothing is refused while any other handle
+// reads or writes it. Such a file cannot be replaced (Windows refuses to
+// move a file over one that is open), but may be written in place.
+bool held_by_another(const std::wstring& path, const FileIdentity& identity) {
     HANDLE handle =
-        CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+        CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;
+    bool same = windows_system::identity_of(handle).same_file(identity);
     CloseHandle(handle);
-    return true;
+    return !same;
+}
+
+// The reason a name in folder cannot be made when the folder itself cannot
+// be opened: the drive does not exist, is not ready, or the folder is not
+// there; empty when the folder is there and only refuses new files.
+std::string missing_folder_reason(const std::wstring& folder) {
+    HANDLE handle = CreateFileW(folder.empty() ? L"." : folder.c_str(), FILE_LIST_DIRECTORY, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return {};
+    }
+    DWORD code = GetLastError();
+    if (code == ERROR_ACCESS_DENIED) return {};
+    // A drive letter that names no drive: the system's own reason for that.
+    if (folder.size() >= 2 && folder[1] == L':') {
+        std::wstring root = folder.substr(0, 2) + L"\\";
+        if (GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) code = ERROR_INVALID_DRIVE;
+    }
+    return windows_system::reason(code);
 }
 
 // The security descriptor of the file at path (path empty: of the file
@@ -188,9 +213,16 @@ OutputTarget examine_output(const std::string& name) {
         return target;
     }
     // Opened as a plain open for writing would open it, and not emptied:
-    // what that refuses is refused. Opening changes nothing.
-    HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // what that refuses is refused. Opening changes nothing. The handle is
+    // kept: the file written in place, or checked before it is replaced, is
+    // the one examined here.
+    HANDLE file = CreateFileW(wide_name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    target.readable = file != INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        file = CreateFileW(wide_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         code = GetLastError();
         // Another program has it open and lets nobody write it, as viewers
@@ -205,7 +237,8 @@ OutputTarget examine_output(const std::string& name) {
             return target;
         }
         target.folder = folder_name(wide_name);
-        target.folder_writable = can_add_file(folder_of(wide_name));
+        target.error = missing_folder_reason(folder_of(wide_name));
+        target.folder_writable = target.error.empty() && can_add_file(folder_of(wide_name));
         return target;
     }
     // A console, a pipe or a device such as NUL: written as it is, never replaced.
@@ -216,6 +249,7 @@ OutputTarget examine_output(const std::string& name) {
     }
     target.kind = OutputTarget::Kind::regular;
     target.identity = windows_system::identity_of(file);
+    target.file_handle = NativeHandle(reinterpret_cast<NativeHandle::Value>(file));
     BY_HANDLE_FILE_INFORMATION info = {};
     bool one_link = GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
     // A link is followed: the file it leads to is the one replaced.
@@ -223,37 +257,74 @@ OutputTarget examine_output(const std::string& name) {
     DWORD n = GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     std::wstring path = n > 0 && n < final_path.size() ? final_path.substr(0, n) : wide_name;
-    CloseHandle(file);
     target.path = windows_system::utf8(path);
     target.folder = folder_name(path);
     target.folder_writable = can_add_file(folder_of(path));
-    // A file that another program holds without letting it be deleted
-    // cannot be replaced, but can be written.
-    target.replaceable = target.folder_writable && one_link && can_delete(path);
+    // A file that another program holds open, whatever it shares, cannot be
+    // replaced, but can be written; the handle of this examination is let
+    // go for the look, and the file opened again is checked to be the same.
+    target.file_handle.reset();
+    bool held = held_by_another(path, target.identity);
+    file = CreateFileW(path.c_str(), GENERIC_WRITE | (target.readable ? GENERIC_READ : 0) | FILE_READ_ATTRIBUTES,
+                       kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE || !windows_system::identity_of(file).same_file(target.identity)) {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        target.unsafe = OutputTarget::Unsafe::changed;
+        return target;
+    }
+    target.file_handle = NativeHandle(reinterpret_cast<NativeHandle::Value>(file));
+    target.replaceable = target.folder_writable && one_link && !held;
     return target;
 }
 
-OpenResult NativeFile::open_for_writing(const OutputTarget& target, InPlace in_place) {
+std::string first_bytes(const OutputTarget& target, std::size_t max) {
+    if (!target.readable || !target.file_handle.valid()) return {};
+    std::string bytes(max, '\0');
+    std::size_t got = 0;
+    while (got < max) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(got);
+        at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(got) >> 32);
+        DWORD n = 0;
+        if (!ReadFile(windows_system::handle(target.file_handle.get()), bytes.data() + got,
+                      windows_system::transfer_size(max - got), &n, &at) ||
+            n == 0) {
+            break;
+        }
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void NativeHandle::reset() {
+    if (value_ != kNone) CloseHandle(windows_system::handle(value_));
+    value_ = kNone;
+}
+
+OpenResult NativeFile::open_for_writing(OutputTarget&& target, InPlace in_place) {
     close();
     if (!target.error.empty()) return OpenResult::refused(target.error);
     bool exists = target.kind == OutputTarget::Kind::regular;
     std::wstring path = windows_system::wide(target.path);
     if (target.kind == OutputTarget::Kind::stream || (exists && !target.replaceable && in_place == InPlace::allowed)) {
-        return open_as_it_is(target.path);
+        return open_as_it_is(target);
     }
     std::wstring staged;
     DWORD code = 0;
+    // Until it is put in place, so that a process ended from outside
+    // (Task Manager, taskkill /f) leaves nothing: marked while the end of
+    // the program waits, so that it never finds the file made and unmarked.
+    interrupt::Held held;
     HANDLE made = create_staged(path, staged, code);
     if (made == INVALID_HANDLE_VALUE) return OpenResult::refused(windows_system::reason(code));
-    // Until it is put in place, so that a process ended from outside
-    // (Task Manager, taskkill /f) leaves nothing.
     bool marked = set_deleted_on_close(made, true);
     if (exists && !carry_over(made, path) && in_place == InPlace::allowed) {
         // What the file has cannot all be carried over: it is written in
         // place, as copy writes it, and keeps it.
         CloseHandle(made);
         if (!marked) DeleteFileW(staged.c_str());
-        return open_as_it_is(target.path);
+        return open_as_it_is(target);
     }
     staged_ = true;
     replaces_existing_ = exists;
@@ -261,20 +332,33 @@ OpenResult NativeFile::open_for_writing(const OutputTarget& target, InPlace in_p
     staged_name_ = windows_system::utf8(staged);
     target_path_ = target.path;
     identity_ = windows_system::identity_of(made);
+    replaced_identity_ = target.identity;
+    replaced_ = std::move(target.file_handle);
     handle_ = reinterpret_cast<Handle>(made);
     return {};
 }
 
-OpenResult NativeFile::open_as_it_is(const std::string& name) {
-    std::wstring path = windows_system::wide(name);
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return OpenResult::refused(windows_system::open_reason(GetLastError(), path));
+OpenResult NativeFile::open_as_it_is(OutputTarget& target) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (target.file_handle.valid()) {
+        file = windows_system::handle(target.file_handle.release());  // the file the question examined
+        in_place_ = true;
+    } else {
+        std::wstring path = windows_system::wide(target.path);
+        file =
+            CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return OpenResult::refused(windows_system::open_reason(GetLastError(), path));
+        }
+    }
     // A file on disk is written from its start, as a plain open for
     // writing would.
-    if (GetFileType(file) == FILE_TYPE_DISK && !SetEndOfFile(file)) {
+    LARGE_INTEGER start = {};
+    if (GetFileType(file) == FILE_TYPE_DISK &&
+        (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file))) {
         std::string reason = windows_system::reason(GetLastError());
         CloseHandle(file);
+        in_place_ = false;
         return OpenResult::refused(reason);
     }
     identity_ = windows_system::identity_of(file);
@@ -298,25 +382,46 @@ std::ptrdiff_t NativeFile::write(const char* bytes, std::size_t size, std::strin
     return -1;
 }
 
-bool NativeFile::put_in_place(std::string& error) {
+Placing NativeFile::put_in_place(const std::string& placed_note) {
     // On the disk before it takes the place of an existing file, so that
     // after a crash that name holds the old file or the new one, never
     // neither; a new name is not flushed, as copy does not.
     HANDLE file = windows_system::handle(handle_);
-    if (replaces_existing_ && !FlushFileBuffers(file))
-        return failed_to_place(windows_system::reason(GetLastError()), error);
-    if (unnamed_) {
-        if (!set_deleted_on_close(file, false)) return failed_to_place(windows_system::reason(GetLastError()), error);
-        unnamed_ = false;
-        interrupt::file_named(staged_name_);
+    if (replaces_existing_ && !FlushFileBuffers(file)) {
+        return failed_to_place(Placing::Outcome::not_written, windows_system::reason(GetLastError()));
     }
-    if (!close(error)) return false;
-    if (MoveFileExW(windows_system::wide(staged_name_).c_str(), windows_system::wide(target_path_).c_str(),
-                    MOVEFILE_REPLACE_EXISTING)) {
-        return true;
+    replaced_.reset();  // Windows moves nothing over a file that is open
+    std::wstring target = windows_system::wide(target_path_);
+    // Only over the file that was examined, or into a name that is free.
+    bool replace = false;
+    if (replaces_existing_) {
+        HANDLE now = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (now != INVALID_HANDLE_VALUE) {
+            replace = windows_system::identity_of(now).same_file(replaced_identity_);
+            CloseHandle(now);
+            if (!replace) return failed_to_place(Placing::Outcome::changed, {});
+        }
     }
-    error = windows_system::reason(GetLastError());
-    return false;
+    // The mark is taken away, the file moved and the move recorded while
+    // the end of the program waits: it finds the file marked or in place.
+    interrupt::Held held;
+    if (unnamed_ && !set_deleted_on_close(file, false)) {
+        return failed_to_place(Placing::Outcome::refused, windows_system::reason(GetLastError()));
+    }
+    if (!MoveFileExW(windows_system::wide(staged_name_).c_str(), target.c_str(),
+                     replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        DWORD code = GetLastError();
+        if (unnamed_) set_deleted_on_close(file, true);  // goes as it is closed, as it would have
+        bool taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+        return failed_to_place(taken ? Placing::Outcome::changed : Placing::Outcome::refused,
+                               windows_system::reason(code));
+    }
+    unnamed_ = false;
+    staged_name_ = target_path_;
+    interrupt::say_on_end(placed_note);
+    std::string error;
+    return close(error) ? Placing{} : Placing{Placing::Outcome::not_written, error};
 }
 
 bool NativeFile::close(std::string& error) {
@@ -335,9 +440,18 @@ bool NativeFile::close(std::string& error) {
     return false;
 }
 
-bool NativeFile::remove_staged() {
-    if (!staged_) return false;
+bool NativeFile::remove_staged(std::string& reason) {
+    if (!staged_) return true;
     // Marked for deletion, it went with its handle.
     if (unnamed_) return !is_open();
-    return windows_system::remove_if_same(windows_system::wide(staged_name_), identity_);
+    if (windows_system::remove_if_same(windows_system::wide(staged_name_), identity_)) return true;
+    DWORD code = GetLastError();
+    HANDLE still = CreateFileW(windows_system::wide(staged_name_).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (still == INVALID_HANDLE_VALUE) return true;  // not there any more
+    bool same = windows_system::identity_of(still).same_file(identity_);
+    CloseHandle(still);
+    if (!same) return true;
+    reason = windows_system::reason(code);
+    return false;
 }

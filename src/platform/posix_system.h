@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,11 +34,13 @@ inline FileIdentity identity_of(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
 }
 
-// Removes the file at path only if it still is the file of this identity,
-// itself and not through a link. Async-signal-safe.
-inline bool remove_if_same(const char* path, const FileIdentity& identity) {
+// Removes the file named name in the folder open at folder (AT_FDCWD: the
+// current one) only if it still is the file of this identity, itself and
+// not through a link. Async-signal-safe.
+inline bool remove_if_same(int folder, const char* name, const FileIdentity& identity) {
     struct stat st;
-    return lstat(path, &st) == 0 && S_ISREG(st.st_mode) && identity_of(st).same_file(identity) && unlink(path) == 0;
+    return fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           identity_of(st).same_file(identity) && unlinkat(folder, name, 0) == 0;
 }
 
 }  // namespace posix_system

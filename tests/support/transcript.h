@@ -113,7 +113,7 @@ inline std::string ends_early(unsigned long long bytes, unsigned long long eleva
 
 // On standard error when the answers end at the input question.
 inline std::string input_ended() {
-    return "brunavel: console input ended before an input file was named; nothing was converted\n";
+    return "brunavel: the answers ended before an input file was named; nothing was converted\n";
 }
 
 // Why an output name that leads to the input is refused.

@@ -317,7 +317,7 @@ TEST(WindowsConsole, OwnWindowSaysWhereTheOutputWent) {
 // does not.
 TEST(WindowsConsole, OwnWindowWaitsForAKeyAfterConsoleInputEnded) {
     SKIP_UNLESS_WINE_CONSOLE();
-    const std::string ended = "brunavel: console input ended before an input file was named; nothing was converted\n";
+    const std::string ended = "brunavel: the answers ended before an input file was named; nothing was converted\n";
     for (WineConsole::Host host : {WineConsole::own_window, WineConsole::under_cmd}) {
         SCOPED_TRACE(host == WineConsole::under_cmd ? "under cmd.exe" : "in a window of its own");
         TempDir dir;
