@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -22,6 +23,7 @@
 
 #include "microdem_writer.h"
 #include "support/fixtures.h"
+#include "support/call_pause.h"
 #include "support/interrupt.h"
 #include "support/processes.h"
 #include "support/reasons.h"
@@ -600,3 +602,378 @@ TEST(Output, ConcurrentRunsIntoOneNameEachFinishWhole) {
 }
 
 }  // namespace
+
+namespace races {
+
+const std::string kEarlier = "an earlier output";
+const std::string kChanged = "brunavel: 'out.dem' changed after it was examined; nothing was written to it\n";
+const std::string kTakenAway = kChanged + "brunavel: removed the whole conversion, which could not take its place\n";
+const std::string kInterruptedWhole = "brunavel: interrupted; 'out.dem' holds the whole conversion already\n";
+
+void swap_in(const TempDir& dir, const std::string& made) { fs::rename(dir / made, dir / "out.dem"); }
+
+}  // namespace races
+
+// Another user acts at the very moment the converter makes a system call
+// (the converter is paused there while the test acts), or a signal comes
+// just there: whatever is written or replaced is what the question
+// examined, a name that was free at the question is taken only while it is
+// still free, and what the messages say is what is on the disk. The test
+// is the other user; what it swaps in is its own.
+TEST(Output, RacesAtTheSystemCallsLeaveOnlyWhatWasAskedFor) {
+    SKIP_ON_THE_WINDOWS_BUILD("the converter is paused at its system calls by a preloaded library");
+    using races::kEarlier;
+    enum class Earlier { none, one_link, two_links };  // what out.dem is at the question
+    struct Case {
+        const char* what;
+        Earlier earlier;
+        bool unnamed;       // files without a name (O_TMPFILE) are had
+        const char* point;  // where the converter is paused
+        std::function<void(const TempDir&, testing_support::CallPause&, testing_support::RunningBrunavel&)> act;
+        std::vector<std::string> output_failures;  // the transcript's, when a question is asked again
+        std::string err;
+        int status;  // or the signal that ended the run
+        int signal;
+        std::string out;    // what out.dem holds after, "" when there is none
+        std::string names;  // what the folder holds after
+    };
+    const std::string usgs = three_by_two_usgs();
+    const std::vector<std::uint8_t> input_bytes = fixtures::three_by_two();
+    const std::string input(input_bytes.begin(), input_bytes.end());
+    auto none = [](const TempDir&, testing_support::CallPause&, testing_support::RunningBrunavel&) {};
+    auto term = [](const TempDir&, testing_support::CallPause& pause, testing_support::RunningBrunavel& run) {
+        pause.signal(run, SIGTERM);
+    };
+    (void)none;
+    const Case cases[] = {
+        {"a link to a file of the user's swapped in as the file to write in place is opened",
+         Earlier::two_links,
+         true,
+         "openat:out.dem",
+         [](const TempDir& dir, auto&, auto&) {
+             dir.write("victim", std::string("the user's own"));
+             fs::create_symlink("victim", dir / "made");
+             races::swap_in(dir, "made");
+         },
+         {"out.dem"},
+         races::kChanged,
+         0,
+         0,
+         "",
+         "in.dem new.dem other.dem out.dem victim "},
+        {"a hard link of the input swapped in as it is opened",
+         Earlier::two_links,
+         true,
+         "openat:out.dem",
+         [](const TempDir& dir, auto&, auto&) {
+             fs::create_hard_link(dir / "in.dem", dir / "made");
+             races::swap_in(dir, "made");
+         },
+         {"out.dem"},
+         races::kChanged,
+         0,
+         0,
+         input,
+         "in.dem new.dem other.dem out.dem "},
+        {"a FIFO swapped in as it is opened, which would block a write",
+         Earlier::two_links,
+         true,
+         "openat:out.dem",
+         [](const TempDir& dir, auto&, auto&) {
+             ASSERT_EQ(mkfifo((dir / "made").c_str(), 0600), 0);
+             races::swap_in(dir, "made");
+         },
+         {"out.dem"},
+         races::kChanged,
+         0,
+         0,
+         "",
+         "in.dem new.dem other.dem out.dem "},
+        {"a file made under a new name during the run",
+         Earlier::none,
+         true,
+         "linkat:out.dem",
+         [](const TempDir& dir, auto&, auto&) { dir.write("out.dem", std::string("someone's")); },
+         {},
+         races::kTakenAway,
+         1,
+         0,
+         "someone's",
+         "in.dem out.dem "},
+        {"the input moved onto a new name during the run, no unnamed files",
+         Earlier::none,
+         false,
+         "renameat2:out.dem",
+         [](const TempDir& dir, auto&, auto&) { fs::rename(dir / "in.dem", dir / "out.dem"); },
+         {},
+         races::kTakenAway,
+         1,
+         0,
+         input,
+         "out.dem "},
+        {"the file examined replaced by another before it is replaced",
+         Earlier::one_link,
+         true,
+         "fdatasync",
+         [](const TempDir& dir, auto&, auto&) {
+             dir.write("made", std::string("someone's"));
+             races::swap_in(dir, "made");
+         },
+         {},
+         races::kTakenAway,
+         1,
+         0,
+         "someone's",
+         "in.dem out.dem "},
+        {"the file examined turned into a folder",
+         Earlier::one_link,
+         false,
+         "fdatasync",
+         [](const TempDir& dir, auto&, auto&) {
+             fs::remove(dir / "out.dem");
+             fs::create_directory(dir / "out.dem");
+         },
+         {},
+         races::kTakenAway,
+         1,
+         0,
+         "",
+         "in.dem out.dem "},
+        {"the file examined removed: its name is taken",
+         Earlier::one_link,
+         true,
+         "fdatasync",
+         [](const TempDir& dir, auto&, auto&) { fs::remove(dir / "out.dem"); },
+         {},
+         "",
+         0,
+         0,
+         usgs,
+         "in.dem out.dem "},
+        {"SIGTERM just after the staged file is named",
+         Earlier::one_link,
+         true,
+         "after:linkat",
+         term,
+         {},
+         "brunavel: interrupted; removed the incomplete output; 'out.dem' is left as it was\n",
+         -1,
+         SIGTERM,
+         kEarlier,
+         "in.dem out.dem "},
+        {"SIGTERM just after a new name is given",
+         Earlier::none,
+         true,
+         "after:linkat:out.dem",
+         term,
+         {},
+         races::kInterruptedWhole,
+         -1,
+         SIGTERM,
+         usgs,
+         "in.dem out.dem "},
+        {"SIGTERM just after the rename over the earlier output",
+         Earlier::one_link,
+         true,
+         "after:renameat:out.dem",
+         term,
+         {},
+         races::kInterruptedWhole,
+         -1,
+         SIGTERM,
+         usgs,
+         "in.dem out.dem "},
+        {"SIGTERM just after the rename into a new name, no unnamed files",
+         Earlier::none,
+         false,
+         "after:renameat2:out.dem",
+         term,
+         {},
+         races::kInterruptedWhole,
+         -1,
+         SIGTERM,
+         usgs,
+         "in.dem out.dem "},
+        {"SIGTERM while the named staged file is given its mode",
+         Earlier::one_link,
+         false,
+         "fchmod",
+         term,
+         {},
+         "brunavel: interrupted; removed the incomplete output; 'out.dem' is left as it was\n",
+         -1,
+         SIGTERM,
+         kEarlier,
+         "in.dem out.dem "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("in.dem", input);
+        if (c.earlier != Earlier::none) dir.write("out.dem", kEarlier);
+        if (c.earlier == Earlier::two_links) fs::create_hard_link(dir / "out.dem", dir / "other.dem");
+        testing_support::CallPause pause(c.point);
+        testing_support::RunOptions options = pause.at(with_faults({}, c.unnamed));
+        testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\nnew.dem\n", options);
+        if (!pause.reached(run)) {
+            ADD_FAILURE() << "the converter never came to " << c.point;
+            continue;
+        }
+        c.act(dir, pause, run);
+        pause.let_go();
+        RunResult r = run.finish();
+        EXPECT_EQ(r.signal, c.signal);
+        if (c.signal == 0) {
+            EXPECT_EQ(r.exit_status, c.status);
+        }
+        EXPECT_EQ(r.err, c.err);
+        if (c.signal == 0 && c.status == 0) {
+            EXPECT_TRUE(SameBytes(whole_run(c.output_failures), r.out));
+        }
+        if (!c.output_failures.empty()) {
+            EXPECT_TRUE(SameBytes(usgs, dir.read("new.dem")));
+        }
+        if (c.earlier == Earlier::two_links) {
+            EXPECT_TRUE(SameBytes(kEarlier, dir.read("other.dem"))) << "the link examined was written";
+        }
+        if (dir.exists("victim")) {
+            EXPECT_TRUE(SameBytes("the user's own", dir.read("victim")));
+        }
+        std::error_code ec;
+        if (!c.out.empty()) {
+            EXPECT_TRUE(SameBytes(c.out, dir.read("out.dem")));
+        }
+        EXPECT_EQ(names_in(dir), c.names);
+    }
+}
+
+// Each output name that must not be written is refused at the question
+// with its cause, and the question is asked again; nothing it leads to is
+// touched. Those that need root to make (another user's link, a file's
+// flags) are left out elsewhere.
+TEST(Output, RefusedAtTheQuestionWithTheirCause) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX names (windows_test has the Windows names' table)");
+    const bool root = geteuid() == 0;
+    constexpr uid_t kOtherUser = 12345;
+    auto link_chain = [](const TempDir& dir, int links) {
+        dir.write("end.usgs", std::string("an earlier output"));
+        std::string target = "end.usgs";
+        for (int i = 0; i < links; ++i) {
+            std::string link = "chain-" + std::to_string(i);
+            fs::create_symlink(target, dir / link);
+            target = link;
+        }
+        fs::rename(dir / target, dir / "chain.usgs");
+    };
+    struct Case {
+        const char* what;
+        bool needs_root;
+        std::function<void(const TempDir&)> make;
+        std::string name;
+        std::string err;
+        std::string shown = {};  // the name as the failure message shows it, if not as given
+    } cases[] = {
+        {"another user's link in a shared sticky folder, to a file", true,
+         [&](const TempDir& dir) {
+             fs::create_directory(dir / "sticky");
+             fs::permissions(dir / "sticky", fs::perms(01777));
+             dir.write("decoy", std::string("the decoy"));
+             fs::create_symlink("../decoy", dir / "sticky/out.dem");
+             ASSERT_EQ(lchown((dir / "sticky/out.dem").c_str(), kOtherUser, kOtherUser), 0);
+         },
+         "sticky/out.dem",
+         "brunavel: 'sticky/out.dem' is a link of another user in a shared folder; brunavel does not follow it\n"},
+        {"another user's link in a shared sticky folder, to no file yet, as a folder of the name", true,
+         [&](const TempDir& dir) {
+             fs::create_directory(dir / "sticky");
+             fs::permissions(dir / "sticky", fs::perms(01777));
+             fs::create_directory(dir / "elsewhere");
+             fs::create_symlink("../elsewhere", dir / "sticky/d");
+             ASSERT_EQ(lchown((dir / "sticky/d").c_str(), kOtherUser, kOtherUser), 0);
+         },
+         "sticky/d/new.dem",
+         "brunavel: 'sticky/d' is a link of another user in a shared folder; brunavel does not follow it\n"},
+        {"the standard input, where the answers are read", false, [](const TempDir&) {}, "/dev/stdin",
+         "brunavel: '/dev/stdin' is the standard input, where the answers are read; name a file or a FIFO\n"},
+        {"the terminal of the dialogue, by its own name", false, [](const TempDir&) {}, "/dev/tty",
+         "brunavel: '/dev/tty' is the terminal of the dialogue; name a file or a FIFO\n"},
+        {"an immutable file", true,
+         [](const TempDir& dir) {
+             dir.write("out.dem", std::string("an earlier output"));
+             ASSERT_EQ(run_shell("chattr +i " + shell_quoted((dir / "out.dem").string())), 0);
+         },
+         "out.dem", "brunavel: cannot open 'out.dem': it is immutable (chattr +i): it cannot be written or replaced\n"},
+        {"an append-only file", true,
+         [](const TempDir& dir) {
+             dir.write("out.dem", std::string("an earlier output"));
+             ASSERT_EQ(run_shell("chattr +a " + shell_quoted((dir / "out.dem").string())), 0);
+         },
+         "out.dem",
+         "brunavel: cannot open 'out.dem': it is append-only (chattr +a): it cannot be rewritten or replaced\n"},
+        {"a chain of 41 links, one more than the kernel follows", false,
+         [&](const TempDir& dir) { link_chain(dir, 41); }, "chain.usgs",
+         "brunavel: cannot open 'chain.usgs': Too many levels of symbolic links\n"},
+        {"a name with a terminal's escape sequences, shown escaped", false, [](const TempDir&) {},
+         "nowhere/\033]0;title\a\033[2J\033[31mRED.dem",
+         "brunavel: cannot open 'nowhere/\\033]0;title\\a\\033[2J\\033[31mRED.dem': No such file or directory\n",
+         "nowhere/\\033]0;title\\a\\033[2J\\033[31mRED.dem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && !root) {
+            std::cout << "left out (it needs root to make): " << c.what << "\n";
+            continue;
+        }
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        c.make(dir);
+        const std::string before = names_in(dir);
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\n" + c.name + "\nnew.dem\n");
+        run_shell("chattr -i -a " + shell_quoted((dir / "out.dem").string()) + " 2>/dev/null");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(SameBytes(whole_run({c.shown.empty() ? c.name : c.shown}), r.out));
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("new.dem")));
+        EXPECT_EQ(names_in(dir), before.substr(0, before.find("in.dem ") + 7) + "new.dem " +
+                                     before.substr(before.find("in.dem ") + 7));
+        if (dir.exists("decoy")) {
+            EXPECT_TRUE(SameBytes("the decoy", dir.read("decoy")));
+        }
+        if (fs::is_directory(dir / "elsewhere")) {
+            EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+        }
+        if (fs::is_regular_file(dir / "out.dem")) {
+            EXPECT_TRUE(SameBytes("an earlier output", dir.read("out.dem")));
+        }
+        if (fs::exists(dir / "end.usgs")) {
+            EXPECT_TRUE(SameBytes("an earlier output", dir.read("end.usgs")));
+        }
+    }
+}
+
+// Links are followed as the kernel follows them: the user's own, and the
+// folder owner's in a shared folder, up to 40 in a row; the file at the end
+// is replaced and the links stay.
+TEST(Output, LinksAreFollowedAsTheKernelFollowsThem) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX links and owners");
+    for (bool sticky : {false, true}) {
+        SCOPED_TRACE(sticky ? "a chain of 40 links in a sticky folder, one of them the folder owner's"
+                            : "a chain of 40 links");
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        fs::create_directory(dir / "f");
+        if (sticky) fs::permissions(dir / "f", fs::perms(01777));
+        dir.write("f/end.usgs", std::string("an earlier output"));
+        std::string target = "end.usgs";
+        for (int i = 0; i < 40; ++i) {
+            std::string link = "chain-" + std::to_string(i);
+            fs::create_symlink(target, dir / "f" / link);
+            target = link;
+        }
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nf/" + target + "\n");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f/end.usgs")));
+        EXPECT_TRUE(fs::is_symlink(dir / "f" / target));
+    }
+}

@@ -22,7 +22,10 @@ TEST(ShownName, EscapesWhatATerminalActsOnAndKeepsEveryLetter) {
         {"a title and a cleared screen", "\033]0;x\a\033[2J", "\\033]0;x\\a\\033[2J"},
         {"line ends and a tab", "a\nb\r\tc", "a\\nb\\r\\tc"},
         {"NUL, DEL and backspace", std::string("a\0b\x7F\b", 5), "a\\000b\\177\\b"},
-        {"a C1 control (CSI, U+009B)", "x\xC2\x9B" "2J", "x\\302\\2332J"},
+        {"a C1 control (CSI, U+009B)",
+         "x\xC2\x9B"
+         "2J",
+         "x\\302\\2332J"},
         {"the last C1 control and the first letter after", "\xC2\x9F\xC2\xA0", "\\302\\237\xC2\xA0"},
         {"Latin-1 bytes, not UTF-8", "M\xFCller", "M\\374ller"},
         {"a cut character at the end", "ab\xE2\x9C", "ab\\342\\234"},

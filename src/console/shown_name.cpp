@@ -13,9 +13,11 @@ namespace {
 std::size_t utf8_character(std::string_view text, std::size_t at, char32_t& code_point) {
     auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
     std::uint8_t first = byte(0);
-    std::size_t length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3
-                                        : (first & 0xF8) == 0xF0   ? 4
-                                                                   : 0;
+    std::size_t length = first < 0x80             ? 1
+                         : (first & 0xE0) == 0xC0 ? 2
+                         : (first & 0xF0) == 0xE0 ? 3
+                         : (first & 0xF8) == 0xF0 ? 4
+                                                  : 0;
     if (length == 0 || at + length > text.size()) return 0;
     char32_t c = length == 1 ? first : first & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
