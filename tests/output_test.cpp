@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "microdem_writer.h"
+#include "output/output_file.h"
 #include "support/fixtures.h"
 #include "support/call_pause.h"
 #include "support/interrupt.h"
@@ -975,5 +976,119 @@ TEST(Output, LinksAreFollowedAsTheKernelFollowsThem) {
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f/end.usgs")));
         EXPECT_TRUE(fs::is_symlink(dir / "f" / target));
+    }
+}
+
+// The staged file's random letters, as a case writes them.
+std::string with_staged_letters_hidden(std::string text) {
+    const std::string mark = ".brunavel-";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        text.replace(at + mark.size(), 6, "XXXXXX");
+    }
+    return text;
+}
+
+// A whole conversion that the system refuses to put in place (the folder
+// gone, or turned append-only, meanwhile) is said to be whole, with the
+// system's reason, and what is left is named: removed, or where it stays
+// and why it cannot be removed. A folder renamed meanwhile is still the
+// folder examined: the file in it is replaced where it now is.
+TEST(Output, WhatCannotBePutInPlaceIsSaidWithWhatIsLeft) {
+    SKIP_ON_THE_WINDOWS_BUILD("the converter is paused at its system calls by a preloaded library");
+    struct Case {
+        const char* what;
+        bool needs_root;
+        bool earlier;
+        bool unnamed;
+        const char* point;
+        std::function<void(const TempDir&)> act;
+        std::string err;
+        int status;
+        std::string where;  // where the whole conversion is after, "" when nowhere
+    } cases[] = {
+        {"the folder removed before a new name is given", false, false, true, "linkat:out.dem",
+         [](const TempDir& dir) { fs::remove(dir / "f"); },
+         "brunavel: the conversion is whole, but it could not be put in place as 'f/out.dem': No such file or "
+         "directory\nbrunavel: removed it\n",
+         1, ""},
+        {"the folder made append-only before the rename over the earlier output", true, true, false, "fdatasync",
+         [](const TempDir& dir) { ASSERT_EQ(run_shell("chattr +a " + shell_quoted((dir / "f").string())), 0); },
+         "brunavel: the conversion is whole, but it could not be put in place as 'f/out.dem': Operation not "
+         "permitted\nbrunavel: it is left in 'f/.out.dem.brunavel-XXXXXX', which cannot be removed: Operation not "
+         "permitted\n",
+         1, ""},
+        {"the folder renamed before the rename over the earlier output", false, true, true, "fdatasync",
+         [](const TempDir& dir) { fs::rename(dir / "f", dir / "g"); }, "", 0, "g/out.dem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needs_root && geteuid() != 0) {
+            std::cout << "left out (it needs root): " << c.what << "\n";
+            continue;
+        }
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        fs::create_directory(dir / "f");
+        if (c.earlier) dir.write("f/out.dem", std::string("an earlier output"));
+        testing_support::CallPause pause(c.point);
+        testing_support::RunningBrunavel run(dir, "in.dem\nf/out.dem\n", pause.at(with_faults({}, c.unnamed)));
+        if (!pause.reached(run)) {
+            ADD_FAILURE() << "the converter never came to " << c.point;
+            continue;
+        }
+        c.act(dir);
+        pause.let_go();
+        RunResult r = run.finish();
+        run_shell("chattr -a " + shell_quoted((dir / "f").string()) + " 2>/dev/null");
+        EXPECT_EQ(r.exit_status, c.status);
+        EXPECT_EQ(with_staged_letters_hidden(r.err), c.err);
+        if (!c.where.empty()) {
+            EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(c.where)));
+        }
+        if (c.earlier && fs::exists(dir / "f/out.dem")) {
+            EXPECT_TRUE(SameBytes("an earlier output", dir.read("f/out.dem")));
+        }
+    }
+}
+
+// A file written in place loses its earlier content as it is written: a
+// write that fails, or a signal, leaves it holding part of the
+// conversion, and the message says so.
+TEST(Output, FileWrittenInPlaceThatIsNotFinishedIsSaidToBeLost) {
+    SKIP_ON_THE_WINDOWS_BUILD("the file size limit and signals are POSIX's");
+    const std::string lost =
+        "'out.usgs' was written in place: its earlier content is lost, and it holds only part of the conversion\n";
+    {
+        SCOPED_TRACE("past the file size limit");
+        TempDir dir;
+        dir.write("in.dem", fixtures::wide_grid());
+        dir.write("out.usgs", std::string("an earlier output"));
+        fs::create_hard_link(dir / "out.usgs", dir / "other.usgs");
+        RunResult r = run_by_shell(dir, "in.dem\nout.usgs\n", {.before = "trap - XFSZ; ulimit -f 50"});
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, "brunavel: error writing 'out.usgs': File too large\nbrunavel: " + lost);
+        EXPECT_TRUE(dir.read("other.usgs").starts_with("MicroDem to USGS DEM Conversion"));
+    }
+    {
+        SCOPED_TRACE("SIGTERM after the first buffer");
+        TempDir dir;
+        testing_support::write_large_grid(dir);
+        dir.write("out.usgs", std::string("an earlier output"));
+        fs::create_hard_link(dir / "out.usgs", dir / "other.usgs");
+        testing_support::WritePace pace;
+        testing_support::RunningBrunavel run(dir, "in.dem\nout.usgs\n", pace.paced({}));
+        pace.let_one_write();
+        // The first buffer is written once the file has grown; the next write waits for its leave.
+        std::error_code ec;
+        while (run.running() && fs::file_size(dir / "out.usgs", ec) <= std::string("an earlier output").size()) {
+            usleep(1000);
+        }
+        ASSERT_TRUE(run.signal(SIGTERM));
+        pace.let_go();
+        RunResult r = run.finish();
+        EXPECT_EQ(r.signal, SIGTERM);
+        EXPECT_EQ(r.err, "brunavel: interrupted; " + lost);
+        EXPECT_LE(fs::file_size(dir / "other.usgs"), OutputFile::kBufferSize);
+        EXPECT_TRUE(dir.read("other.usgs").starts_with("MicroDem to USGS DEM Conversion"));
     }
 }

@@ -97,12 +97,14 @@ void pause_at(const char* call, const char* when, const char* name) {
     static const auto read_call = real<ssize_t (*)(int, void*, size_t)>("read");
     static const auto write_call = real<ssize_t (*)(int, const void*, size_t)>("write");
     static const auto close_call = real<int (*)(int)>("close");
+    // The leave's FIFO first: a leave given at once is not lost with its
+    // last writer.
+    int go = open_call((fifos + "/go").c_str(), O_RDONLY | O_CLOEXEC);
     int paused_fifo = open_call((fifos + "/paused").c_str(), O_WRONLY | O_CLOEXEC);
     if (paused_fifo >= 0) {
         (void)write_call(paused_fifo, "p", 1);
         close_call(paused_fifo);
     }
-    int go = open_call((fifos + "/go").c_str(), O_RDONLY | O_CLOEXEC);
     char leave;
     if (go >= 0) {
         (void)read_call(go, &leave, 1);
