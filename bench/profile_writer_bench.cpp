@@ -1,6 +1,6 @@
-// The Type B writer alone, on one core: profiles of an in-memory grid of
-// the generator's terrain (voids at the start, middle and end of some
-// columns) written to /dev/null, so that neither the disk nor the reader
+// The Type B writer alone, on one core: profiles of the generator's
+// terrain (voids at the start, middle and end of some columns), as the
+// reader holds its file in memory, written to /dev/null, so that neither the disk nor the reader
 // counts. The writer marks voids above 30000 in the grid as it goes, so
 // the few columns that hold them are put back as they were before they are
 // written again; the copy is timed with them, and is a small part of it.
@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "brunavel.h"
-#include "output/profile_paths.h"
 #include "microdem_writer.h"
+#include "output/profile_paths.h"
+#include "support/conversion.h"
+#include "support/large_grid.h"
 
 namespace {
 
@@ -26,10 +27,15 @@ void ProfileWriter(benchmark::State& state) {
         return;
     }
     profile_paths::use(path);
-    brunavel c{brunavel::Detached{}};
     auto rows = static_cast<std::int16_t>(state.range(0));
-    c.number_columns = kColumns;
-    c.setup_array(kColumns, rows);
+    microdem::Header header;  // 30 m apart
+    header.columns = kColumns;
+    header.rows = rows;
+    const std::vector<std::uint8_t> file = testing_support::terrain_file(header);
+    // Converted once, the converter holds the grid as read.
+    testing_support::Conversion converted =
+        testing_support::convert(file, testing_support::ConvertOptions().reading_only());
+    brunavel& c = *converted.converter;
     microdem::Terrain terrain(rows);
     std::vector<std::vector<std::int16_t>> pristine(kColumns);
     std::vector<bool> marked(kColumns);  // holds voids above 30000, which the writer marks
@@ -40,10 +46,7 @@ void ProfileWriter(benchmark::State& state) {
             pristine[static_cast<std::size_t>(i)].push_back(value);
             if (value > 30000) marked[static_cast<std::size_t>(i)] = true;
         }
-        std::copy(pristine[static_cast<std::size_t>(i)].begin(), pristine[static_cast<std::size_t>(i)].end(),
-                  c.raw_array[i]);
     }
-    c.y_spacing = 30;
     if (!c.outfile1.open("/dev/null")) {
         state.SkipWithError("cannot open /dev/null");
         return;
