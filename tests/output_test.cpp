@@ -22,7 +22,7 @@
 
 #include "microdem_writer.h"
 #include "support/fixtures.h"
-#include "support/interrupt.h"
+#include "support/stop_while_writing.h"
 #include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "support/interrupt.h"
+#include "support/stop_while_writing.h"
 #include "support/large_grid.h"
 #include "support/processes.h"
 #include "support/run.h"

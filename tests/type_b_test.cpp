@@ -6,7 +6,7 @@
 #include "brunavel.h"
 #include "output/profile_paths.h"
 #include "support/usgs_model.h"
-#include "support/usgs_compare.h"
+#include "support/usgs_layout.h"
 
 namespace profile_paths {
 // Names the path in test listings.
