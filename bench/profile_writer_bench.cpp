@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "microdem_writer.h"
-#include "output/profile_paths.h"
+#include "output/profile_loops.h"
 #include "support/conversion.h"
 #include "support/large_grid.h"
 
@@ -19,14 +19,14 @@ namespace {
 
 constexpr std::int16_t kColumns = 97;  // one column in 97 starts with voids
 
-// range(0): rows; range(1): the loops' path (profile_paths::Path).
+// range(0): rows; range(1): the loops' variant (profile_loops::Variant).
 void ProfileWriter(benchmark::State& state) {
-    auto path = static_cast<profile_paths::Path>(state.range(1));
-    if (!profile_paths::supported(path)) {
-        state.SkipWithError("this processor does not run the path");
+    auto variant = static_cast<profile_loops::Variant>(state.range(1));
+    if (!profile_loops::supported(variant)) {
+        state.SkipWithError("this processor does not run the variant");
         return;
     }
-    profile_paths::use(path);
+    profile_loops::use(variant);
     auto rows = static_cast<std::int16_t>(state.range(0));
     microdem::Header header;  // 30 m apart
     header.columns = kColumns;
@@ -61,7 +61,7 @@ void ProfileWriter(benchmark::State& state) {
         column = static_cast<std::int16_t>(column % kColumns + 1);
     }
     c.outfile1.close();
-    profile_paths::use(profile_paths::best());
+    profile_loops::use(profile_loops::best());
     state.SetBytesProcessed(static_cast<std::int64_t>(written));
     state.counters["elevations/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate);
@@ -69,7 +69,7 @@ void ProfileWriter(benchmark::State& state) {
 
 }  // namespace
 
-// Path 0 the portable loops, 1 those for x86-64-v3.
-BENCHMARK(ProfileWriter)->ArgNames({"rows", "path"})->ArgsProduct({{1000, 10000, 32767}, {0, 1}});
+// Variant 0 the portable loops, 1 those for x86-64-v3.
+BENCHMARK(ProfileWriter)->ArgNames({"rows", "loops"})->ArgsProduct({{1000, 10000, 32767}, {0, 1}});
 
 BENCHMARK_MAIN();
