@@ -74,8 +74,9 @@ public:
         return screen.substr(from, to - from);
     }
 
+    static constexpr int kColumns = 120;  // unless a test gives another width
+
 private:
-    static constexpr int kColumns = 120;
     static constexpr const char* end_mark = "STTY-SHOWN";
     static constexpr const char* left_mark = "LEFT-UNREAD:";
 
@@ -309,35 +310,50 @@ TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
 // output, 30 buffers).
 void write_big_grid(const TempDir& dir) { testing_support::write_terrain_file(dir, "big.dem", 2000, 2500); }
 
-// Lets the converter pid, whose writes pace paces, write its output into
-// dir one buffer at a time until the screen satisfies shown; that screen,
-// or the last one seen once no more is written. Each buffer is let go once
-// the one before has landed and the screen has been watched for a tenth of
-// a second after it: the progress line starts, and is redrawn, by the
-// converter's own clock, as it goes on from one buffer to the next, and a
-// buffer written in a tenth of a second at the least lets it go on many
-// times within the output's 30 buffers or more.
-std::string write_until_shown(Pane& pane, testing_support::WritePace& pace, const TempDir& dir, int pid,
-                              const std::function<bool(const std::string&)>& shown) {
-    using Clock = std::chrono::steady_clock;
-    std::string s;
-    for (std::uintmax_t before = testing_support::staged_output_size(dir, pid);;) {
-        pace.let_one_write();
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        std::uintmax_t now_written = before;
-        while ((now_written = testing_support::staged_output_size(dir, pid)) == before && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        const auto watched = Clock::now() + std::chrono::milliseconds(100);
-        do {
-            if (shown(s = pane.screen())) return s;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } while (Clock::now() < watched);
-        // Nothing landed, or the output is in its place: no more writes come.
-        if (now_written == before || now_written == 0) return s;
-        before = now_written;
+// A pane whose converter writes its output on the test's leave
+// (WritePace), at the banner once made; pid is the converter's, 0 if none
+// is found.
+struct PacedPane {
+    explicit PacedPane(const TempDir& given, int columns = Pane::kColumns)
+        : dir(given), pane(given, pace.environment(), columns) {
+        pane.wait_for("  Press any key to continue");
+        pid = pane.converter_pid();
     }
-}
+
+    // Lets the converter write into dir one buffer at a time until the
+    // screen satisfies shown; that screen, or the last one seen once no
+    // more is written. Each buffer is let go once the one before has
+    // landed and the screen has been watched for a tenth of a second after
+    // it: the progress line starts, and is redrawn, by the converter's own
+    // clock, as it goes on from one buffer to the next, and a buffer
+    // written in a tenth of a second at the least lets it go on many times
+    // within the output's 30 buffers or more.
+    std::string write_until_shown(const std::function<bool(const std::string&)>& shown) {
+        using Clock = std::chrono::steady_clock;
+        std::string s;
+        for (std::uintmax_t before = testing_support::staged_output_size(dir, pid);;) {
+            pace.let_one_write();
+            const auto deadline = Clock::now() + std::chrono::seconds(30);
+            std::uintmax_t now_written = before;
+            while ((now_written = testing_support::staged_output_size(dir, pid)) == before && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const auto watched = Clock::now() + std::chrono::milliseconds(100);
+            do {
+                if (shown(s = pane.screen())) return s;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } while (Clock::now() < watched);
+            // Nothing landed, or the output is in its place: no more writes come.
+            if (now_written == before || now_written == 0) return s;
+            before = now_written;
+        }
+    }
+
+    const TempDir& dir;
+    testing_support::WritePace pace;  // before the pane, whose converter it paces
+    Pane pane;
+    int pid = 0;
+};
 
 bool shows_progress_line(const std::string& screen) { return screen.find("writing profiles: ") != std::string::npos; }
 
@@ -346,14 +362,12 @@ bool shows_progress_line(const std::string& screen) { return screen.find("writin
 // and is gone afterwards.
 TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
     write_big_grid(dir);
-    testing_support::WritePace pace;
-    Pane pane(dir, pace.environment());
-    pane.wait_for("  Press any key to continue");
-    int pid = pane.converter_pid();
-    ASSERT_GT(pid, 0);
+    PacedPane paced(dir);
+    ASSERT_GT(paced.pid, 0);
+    Pane& pane = paced.pane;
     pane.answer("big.dem", "big.usgs");
-    std::string seen = write_until_shown(pane, pace, dir, pid, shows_progress_line);
-    pace.let_go();
+    std::string seen = paced.write_until_shown(shows_progress_line);
+    paced.pace.let_go();
     EXPECT_NE(seen.find(" of 2000 ("), std::string::npos) << seen;
     EXPECT_NE(seen.find(" MB, about "), std::string::npos) << seen;
     std::string s = pane.wait_for("\nPress any key to continue\n");
@@ -375,18 +389,17 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
 // loaded the machine.
 TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
     testing_support::write_large_grid(dir);
-    testing_support::WritePace pace;
-    Pane pane(dir, pace.environment());
-    pane.wait_for("  Press any key to continue");
-    int pid = pane.converter_pid();
+    PacedPane paced(dir);
+    const int pid = paced.pid;
     ASSERT_GT(pid, 0);
+    Pane& pane = paced.pane;
     pane.answer("in.dem", "big.usgs");
-    std::string s = write_until_shown(pane, pace, dir, pid, shows_progress_line);
+    std::string s = paced.write_until_shown(shows_progress_line);
     ASSERT_GT(testing_support::staged_output_size(dir, pid), 0u) << "the converter never wrote its first buffer";
     ASSERT_NE(s.find("writing profiles: "), std::string::npos) << s;
     pane.keys("C-c");
     s = pane.wait_for_end();
-    pace.let_go();
+    paced.pace.let_go();
     EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
     std::vector<std::string> rows = lines(s);
     auto progress = std::find_if(rows.begin(), rows.end(),
@@ -417,26 +430,24 @@ std::vector<std::string> progress_rows(const std::string& screen) {
 // and the erasure at the end leaves nothing of the lines drawn after.
 TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
     write_big_grid(dir);
-    testing_support::WritePace pace;
-    Pane pane(dir, pace.environment(), 50);
-    pane.wait_for("  Press any key to continue");
-    int pid = pane.converter_pid();
-    ASSERT_GT(pid, 0);
+    PacedPane paced(dir, 50);
+    ASSERT_GT(paced.pid, 0);
+    Pane& pane = paced.pane;
     pane.answer("big.dem", "big.usgs");
     const std::regex at_50(R"(writing profiles: \d+ of 2000 \(\d+%\), \d+ MB)");
     const std::regex at_30(R"(\d+ of 2000 \(\d+%\))");
     std::vector<std::string> wide, narrow;
-    write_until_shown(pane, pace, dir, pid, [&](const std::string& screen) {
+    paced.write_until_shown([&](const std::string& screen) {
         wide = progress_rows(screen);
         return !wide.empty();
     });
     pane.resize(30);
-    write_until_shown(pane, pace, dir, pid, [&](const std::string& screen) {
+    paced.write_until_shown([&](const std::string& screen) {
         std::vector<std::string> rows = progress_rows(screen);
         if (!rows.empty() && rows.back().find("writing") == std::string::npos) narrow = {rows.back()};
         return !narrow.empty();
     });
-    pace.let_go();
+    paced.pace.let_go();
     ASSERT_EQ(wide.size(), 1u);
     EXPECT_TRUE(std::regex_match(wide[0], at_50)) << wide[0];
     ASSERT_EQ(narrow.size(), 1u);
