@@ -1,6 +1,6 @@
-// The Type B writer alone, on one core: profiles of an in-memory grid of
-// the generator's terrain (voids at the start, middle and end of some
-// columns) written to /dev/null, so that neither the disk nor the reader
+// The Type B writer alone, on one core: profiles of the generator's
+// terrain (voids at the start, middle and end of some columns), as the
+// reader holds its file in memory, written to /dev/null, so that neither the disk nor the reader
 // counts. The writer marks voids above 30000 in the grid as it goes, so
 // the few columns that hold them are put back as they were before they are
 // written again; the copy is timed with them, and is a small part of it.
@@ -10,26 +10,32 @@
 #include <algorithm>
 #include <vector>
 
-#include "brunavel.h"
-#include "output/profile_paths.h"
 #include "microdem_writer.h"
+#include "output/profile_loops.h"
+#include "support/conversion.h"
+#include "support/large_grid.h"
 
 namespace {
 
 constexpr std::int16_t kColumns = 97;  // one column in 97 starts with voids
 
-// range(0): rows; range(1): the loops' path (profile_paths::Path).
+// range(0): rows; range(1): the loops' variant (profile_loops::Variant).
 void ProfileWriter(benchmark::State& state) {
-    auto path = static_cast<profile_paths::Path>(state.range(1));
-    if (!profile_paths::supported(path)) {
-        state.SkipWithError("this processor does not run the path");
+    auto variant = static_cast<profile_loops::Variant>(state.range(1));
+    if (!profile_loops::supported(variant)) {
+        state.SkipWithError("this processor does not run the variant");
         return;
     }
-    profile_paths::use(path);
-    brunavel c{brunavel::Detached{}};
+    profile_loops::use(variant);
     auto rows = static_cast<std::int16_t>(state.range(0));
-    c.number_columns = kColumns;
-    c.setup_array(kColumns, rows);
+    microdem::Header header;  // 30 m apart
+    header.columns = kColumns;
+    header.rows = rows;
+    const std::vector<std::uint8_t> file = testing_support::terrain_file(header);
+    // Converted once, the converter holds the grid as read.
+    testing_support::Conversion converted =
+        testing_support::convert(file, testing_support::ConvertOptions().reading_only());
+    brunavel& c = *converted.converter;
     microdem::Terrain terrain(rows);
     std::vector<std::vector<std::int16_t>> pristine(kColumns);
     std::vector<bool> marked(kColumns);  // holds voids above 30000, which the writer marks
@@ -40,10 +46,7 @@ void ProfileWriter(benchmark::State& state) {
             pristine[static_cast<std::size_t>(i)].push_back(value);
             if (value > 30000) marked[static_cast<std::size_t>(i)] = true;
         }
-        std::copy(pristine[static_cast<std::size_t>(i)].begin(), pristine[static_cast<std::size_t>(i)].end(),
-                  c.raw_array[i]);
     }
-    c.y_spacing = 30;
     if (!c.outfile1.open("/dev/null")) {
         state.SkipWithError("cannot open /dev/null");
         return;
@@ -58,7 +61,7 @@ void ProfileWriter(benchmark::State& state) {
         column = static_cast<std::int16_t>(column % kColumns + 1);
     }
     c.outfile1.close();
-    profile_paths::use(profile_paths::best());
+    profile_loops::use(profile_loops::best());
     state.SetBytesProcessed(static_cast<std::int64_t>(written));
     state.counters["elevations/s"] =
         benchmark::Counter(static_cast<double>(state.iterations() * rows), benchmark::Counter::kIsRate);
@@ -66,7 +69,7 @@ void ProfileWriter(benchmark::State& state) {
 
 }  // namespace
 
-// Path 0 the portable loops, 1 those for x86-64-v3.
-BENCHMARK(ProfileWriter)->ArgNames({"rows", "path"})->ArgsProduct({{1000, 10000, 32767}, {0, 1}});
+// Variant 0 the portable loops, 1 those for x86-64-v3.
+BENCHMARK(ProfileWriter)->ArgNames({"rows", "loops"})->ArgsProduct({{1000, 10000, 32767}, {0, 1}});
 
 BENCHMARK_MAIN();

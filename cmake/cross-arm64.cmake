@@ -1,10 +1,9 @@
-# Cross-builds for 64-bit ARM (Debian arm64: Raspberry Pi OS 64-bit, ARM
-# servers) with g++-aarch64-linux-gnu; the programs and tests run under
-# qemu-aarch64 (tools/setup-debian --cross installs what it needs):
-#
-#   cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/cross-arm64.cmake -DBRUNAVEL_WINDOWS=OFF
-#   cmake --build build-arm64 -j
-#   ctest --test-dir build-arm64 -LE 'terminal|heavy|readers|package|windows'
+# The toolchain of the preset arm64 (CMakePresets.json) and of the arm64
+# package (cmake/package.cmake): 64-bit ARM (Debian arm64: Raspberry Pi OS
+# 64-bit, ARM servers) with g++-aarch64-linux-gnu, the programs and tests
+# run under qemu-aarch64 (tools/setup-debian --cross installs what it
+# needs). What CI runs of it, and what it leaves out: doc/DEVELOPING.md,
+# "The processors CI tests".
 
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(BRUNAVEL_CROSS_TRIPLET aarch64-linux-gnu)

@@ -1,11 +1,9 @@
-# Cross-builds for 32-bit ARM (Debian armhf: Raspberry Pi OS 32-bit, ARMv7
-# boards) with g++-arm-linux-gnueabihf; the programs and tests run under
-# qemu-arm (tools/setup-debian --cross installs what it needs). 32-bit
-# like i386, so its heavy case writes an output past 2 GiB:
-#
-#   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/cross-armhf.cmake -DBRUNAVEL_WINDOWS=OFF
-#   cmake --build build-armhf -j
-#   ctest --test-dir build-armhf -LE 'terminal|readers|package|windows'
+# The toolchain of the preset armhf (CMakePresets.json) and of the armhf
+# package (cmake/package.cmake): 32-bit ARM (Debian armhf: Raspberry Pi OS
+# 32-bit, ARMv7 boards) with g++-arm-linux-gnueabihf, the programs and
+# tests run under qemu-arm (tools/setup-debian --cross installs what it
+# needs). What CI runs of it, and what it leaves out: doc/DEVELOPING.md,
+# "The processors CI tests".
 
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(BRUNAVEL_CROSS_TRIPLET arm-linux-gnueabihf)

@@ -1,10 +1,8 @@
-# Cross-builds for 32-bit x86 (Debian i386) with g++-i686-linux-gnu
-# (tools/setup-debian --cross installs what it needs). An amd64 machine
-# runs the programs itself; any other runs them under qemu-i386:
-#
-#   cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/cross-i386.cmake -DBRUNAVEL_WINDOWS=OFF
-#   cmake --build build-i386 -j
-#   ctest --test-dir build-i386 -LE 'package|windows'
+# The toolchain of the preset i386 (CMakePresets.json): 32-bit x86 (Debian
+# i386) with g++-i686-linux-gnu (tools/setup-debian --cross installs what
+# it needs). An amd64 machine runs the programs itself; any other runs
+# them under qemu-i386. What CI runs of it, and what it leaves out:
+# doc/DEVELOPING.md, "The processors CI tests".
 
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(BRUNAVEL_CROSS_TRIPLET i686-linux-gnu)

@@ -1,11 +1,8 @@
-# Cross-builds for 64-bit little-endian POWER (Debian ppc64el) with
-# g++-powerpc64le-linux-gnu; the programs and tests run under qemu-ppc64le
-# (tools/setup-debian --cross installs what it needs). Where libedit for
-# ppc64el cannot be installed, build without line editing:
-#
-#   cmake -S . -B build-ppc64el -DCMAKE_TOOLCHAIN_FILE=cmake/cross-ppc64el.cmake -DBRUNAVEL_WINDOWS=OFF
-#   cmake --build build-ppc64el -j
-#   ctest --test-dir build-ppc64el -LE 'terminal|heavy|readers|package|windows'
+# The toolchain of the presets ppc64el and ppc64el-plain-lines
+# (CMakePresets.json): 64-bit little-endian POWER (Debian ppc64el) with
+# g++-powerpc64le-linux-gnu, the programs and tests run under qemu-ppc64le
+# (tools/setup-debian --cross installs what it needs). What CI runs of it,
+# and what it leaves out: doc/DEVELOPING.md, "The processors CI tests".
 
 set(CMAKE_SYSTEM_PROCESSOR ppc64le)
 set(BRUNAVEL_CROSS_TRIPLET powerpc64le-linux-gnu)

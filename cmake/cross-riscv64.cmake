@@ -1,13 +1,8 @@
-# Cross-builds for 64-bit RISC-V (Debian riscv64) with g++-riscv64-linux-gnu;
-# the programs and tests run under qemu-riscv64 (tools/setup-debian --cross
-# installs what it needs). Debian 12 has no riscv64 archive, so there is
-# no libedit of it to link (build without line editing) and no GoogleTest
-# of it: the tests build GoogleTest from the googletest package's source.
-#
-#   cmake -S . -B build-riscv64 -DCMAKE_TOOLCHAIN_FILE=cmake/cross-riscv64.cmake -DBRUNAVEL_WINDOWS=OFF \
-#         -DBRUNAVEL_LINE_EDITING=OFF
-#   cmake --build build-riscv64 -j
-#   ctest --test-dir build-riscv64 -LE 'terminal|heavy|readers|package|windows'
+# The toolchain of the preset riscv64 (CMakePresets.json): 64-bit RISC-V
+# (Debian riscv64) with g++-riscv64-linux-gnu, the programs and tests run
+# under qemu-riscv64 (tools/setup-debian --cross installs what it needs).
+# What CI runs of it, and what it leaves out: doc/DEVELOPING.md, "The
+# processors CI tests".
 
 set(CMAKE_SYSTEM_PROCESSOR riscv64)
 set(BRUNAVEL_CROSS_TRIPLET riscv64-linux-gnu)

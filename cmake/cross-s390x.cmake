@@ -1,12 +1,8 @@
-# Cross-builds for IBM Z (Debian s390x, 64-bit and big-endian) with
-# g++-s390x-linux-gnu; the programs and tests run under qemu-s390x
-# (tools/setup-debian --cross installs what it needs). Where libedit for
-# s390x cannot be installed, build without line editing:
-#
-#   cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/cross-s390x.cmake -DBRUNAVEL_WINDOWS=OFF \
-#         -DBRUNAVEL_LINE_EDITING=OFF
-#   cmake --build build-s390x -j
-#   ctest --test-dir build-s390x -LE 'terminal|heavy|readers|package|windows'
+# The toolchain of the presets s390x and s390x-plain-lines
+# (CMakePresets.json): IBM Z (Debian s390x, 64-bit and big-endian) with
+# g++-s390x-linux-gnu, the programs and tests run under qemu-s390x
+# (tools/setup-debian --cross installs what it needs). What CI runs of it,
+# and what it leaves out: doc/DEVELOPING.md, "The processors CI tests".
 
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(BRUNAVEL_CROSS_TRIPLET s390x-linux-gnu)

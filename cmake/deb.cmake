@@ -25,8 +25,9 @@ deb_gzip(${PROJECT_SOURCE_DIR}/NEWS.md NEWS)
 add_custom_target(deb_files ALL DEPENDS ${deb_compressed})
 
 install(FILES ${deb_files}/brunavel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/doc/Readme.txt
-              ${PROJECT_SOURCE_DIR}/packaging/copyright
+# Readme.txt, the name the banner gives the list of preserved metadata.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/preserved-metadata.txt DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME Readme.txt)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright
               ${deb_files}/changelog.gz
               ${deb_files}/NEWS.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,5 +1,6 @@
 # What cmake --install puts where. By default: brunavel, its manual page
-# and Readme.txt, the list of preserved metadata that the banner points to.
+# and Readme.txt, the list of preserved metadata that the banner points to
+# (doc/preserved-metadata.txt in the source tree).
 # make-microdem, the tool that writes MicroDem test files, only with
 # -DBRUNAVEL_INSTALL_TOOLS=ON.
 #
@@ -32,5 +33,5 @@ if(BRUNAVEL_DEB)
   include(${CMAKE_CURRENT_LIST_DIR}/deb.cmake)
 else()
   install(FILES ${PROJECT_BINARY_DIR}/brunavel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/doc/Readme.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/preserved-metadata.txt DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME Readme.txt)
 endif()

@@ -1,11 +1,9 @@
-# Cross-builds brunavel.exe and make-microdem.exe for 64-bit Windows with
-# MinGW-w64's POSIX-threads compilers (Debian: g++-mingw-w64-x86-64-posix):
-#
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DBRUNAVEL_TESTS=OFF
-#   cmake --build build-windows -j
-#
-# Linked statically, so that the programs need no DLL beyond those of
-# Windows itself. The tests stay on Linux: they run the .exe under Wine
+# The toolchain of the preset windows (CMakePresets.json): brunavel.exe
+# and make-microdem.exe for 64-bit Windows with MinGW-w64's POSIX-threads
+# compilers (Debian: g++-mingw-w64-x86-64-posix); the command lines that
+# build with it are in doc/DEVELOPING.md, "The Windows build". Linked
+# statically, so that the programs need no DLL beyond those of Windows
+# itself. The tests stay on Linux: they run the .exe under Wine
 # (tests/windows), and GoogleTest is not built for MinGW.
 
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,5 +1,5 @@
-// Arbitrary bytes as the MicroDem input file, through the reader and all
-// three record writers, the output kept in memory. Besides the sanitizers'
+// Arbitrary bytes as the MicroDem input file, converted in memory: the
+// reader and all three record writers. Besides the sanitizers'
 // findings, it checks the frame of the output: a 1024-byte Type A record,
 // whole 1024-byte Type B blocks each closed by two blanks and CR LF, and
 // the 60 bytes of the Type C record.
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "brunavel.h"
+#include "support/conversion.h"
 
 namespace {
 
@@ -25,20 +25,20 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    brunavel c{brunavel::Detached{}};
-    c.infile1.open_memory(data, size);
-    if (!c.ReadMicrodemHeader().empty() || c.run != brunavel::Run::going_on) return 0;  // refused, or unread
-    long columns = c.number_columns > 0 ? c.number_columns : 0;
-    long rows = c.number_rows > 0 ? c.number_rows : 0;
-    if (columns > kMaxProfiles || columns * rows > kMaxElevations) return -1;  // not added to the corpus
-    c.ReadMicrodemGrid();
-    check(c.raw_array != nullptr);
+    long columns = 0;
+    auto quick = [&columns](const brunavel& header) {
+        columns = header.number_columns > 0 ? header.number_columns : 0;
+        long rows = header.number_rows > 0 ? header.number_rows : 0;
+        return columns <= kMaxProfiles && columns * rows <= kMaxElevations;
+    };
+    testing_support::Conversion c =
+        testing_support::convert({data, size}, testing_support::ConvertOptions().only_if(quick));
+    if (c.left_out) return -1;                                  // not added to the corpus
+    if (c.converter->run != brunavel::Run::going_on) return 0;  // refused, or unread
+    check(c.converter->raw_array != nullptr);
+    check(c.written);
 
-    c.outfile1.open_memory();
-    c.WriteUsgsRecords();
-    check(c.outfile1.close());
-
-    const std::string& out = c.outfile1.contents();
+    const std::string& out = c.output;
     check(out.size() >= kRecord + kTypeC && (out.size() - kTypeC) % kRecord == 0);
     check(std::memcmp(out.data() + kRecord - 2, "\r\n", 2) == 0);
     std::size_t blocks = 0;

@@ -22,8 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "brunavel.h"
 #include "microdem_writer.h"
+#include "support/conversion.h"
 
 namespace {
 
@@ -125,10 +125,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit(remove_folder);
     fs::current_path(folder->path);
     reset_folder();
-    Outcome reference = run_dialogue("in.dem\nout.dem\n");
-    check(reference.converted && reference.exit_status == 0);
-    folder->converted = file_text("out.dem");
-    check(!folder->converted.empty());
+    // The conversion in memory, without the dialogue, is what every run that converts must write.
+    const std::string& input = folder->input;
+    testing_support::Conversion reference =
+        testing_support::convert({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()});
+    check(reference.written && reference.status == 0);
+    folder->converted = reference.output;
+    Outcome plain = run_dialogue("in.dem\nout.dem\n");
+    check(plain.converted && plain.exit_status == 0);
+    check(file_text("out.dem") == folder->converted);
     return 0;
 }
 

@@ -29,7 +29,8 @@ public:
     explicit brunavel(int& exit_status, Console console = Console::standard());
 
     // A converter in its constructed state that runs nothing, with a
-    // scripted console: for driving single steps from tests.
+    // scripted console: for driving single steps from the tests, the
+    // fuzzers and the benchmark.
     struct Detached {};
     explicit brunavel(Detached, Console console = Console::scripted({}));
 
@@ -37,10 +38,12 @@ public:
     brunavel& operator=(const brunavel&) = delete;
     ~brunavel();
 
-    // The operations of the run. allocate2, de_allocate2, WriteOneByte and
-    // BigEndian, like the members row_index and temp_storage below, are
-    // used by no step: they are kept because the converter's interface
-    // names them.
+    // The operations of the run. Some are kept only because the
+    // converter's interface names them: allocate2, de_allocate2,
+    // WriteOneByte and BigEndian, which no step calls; GetMicrodemData,
+    // which only the tests call (the run takes the reader's two steps
+    // apart, below); and the members row_index and temp_storage, which
+    // nothing uses, and dem_used, which the reader fills and nothing reads.
     void OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer);
     void OpenForInput(InputFile& someFile, std::string& somefileBuffer);
     BYTE ReadOneByte(InputFile& someFile);
@@ -65,7 +68,9 @@ public:
     void WriteTypeCRecord();
     void strip_text(InputFile& someFile);
 
-    // The two halves of GetMicrodemData: the header, then the grid. The
+    // The reader's two steps, which the run takes one at a time: the
+    // header, at the input question, which asks again for a file that is
+    // refused, then the grid; GetMicrodemData takes both at once. The
     // header is shown only when the file may be a MicroDem file; otherwise
     // ReadMicrodemHeader returns why not, for the caller to report.
     std::string ReadMicrodemHeader();

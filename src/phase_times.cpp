@@ -1,3 +1,6 @@
+// The phase timers' totals, printed as the program ends (only in a build
+// with BRUNAVEL_PHASE_TIMES).
+
 #include "phase_times.h"
 
 #ifdef BRUNAVEL_PHASE_TIMES

@@ -5,9 +5,9 @@
 // prints one line on standard error as the program ends:
 //   phase-times grid=<ms> read=<ms> read-calls=<ms> profiles=<ms> write-calls=<ms> close=<ms>
 // read-calls is within read, write-calls mostly within profiles. In every
-// other build a Scope is empty and costs nothing. It sits beside brunavel.h
-// because both src/input and src/output time their phases with it, and
-// neither uses the other.
+// other build a Scope is empty and costs nothing. It sits beside brunavel.h,
+// in neither src/input nor src/output, because both time their phases
+// with it.
 
 #ifdef BRUNAVEL_PHASE_TIMES
 #include <chrono>

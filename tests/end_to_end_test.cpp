@@ -17,12 +17,12 @@
 
 #include "microdem_writer.h"
 #include "support/fixtures.h"
-#include "support/interrupt.h"
+#include "support/stop_while_writing.h"
 #include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"
 #include "support/transcript.h"
-#include "support/usgs_compare.h"
+#include "support/usgs_layout.h"
 #include "support/usgs_model.h"
 
 namespace {

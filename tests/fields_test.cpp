@@ -116,16 +116,4 @@ TEST(Record, LongerValueMovesTheLaterColumns) {
     EXPECT_EQ(r.bytes(), "-1.500000e+00     7      Z ");
 }
 
-TEST(OutputFile, InMemoryKeepsBytesUnchangedAndAddsNothing) {
-    OutputFile out;
-    out.open_memory();
-    out.write(usgs::wide_real_field(1.0));
-    out.write("X");  // fixed text right after a real: no blanks in front
-    out.write(usgs::kRecordEnd);
-    out.put('\n');
-    out.write("   ");
-    ASSERT_TRUE(out.close());
-    EXPECT_EQ(out.contents(), "   1.000000000000000e+00X\r\n\n   ");
-}
-
 }  // namespace

@@ -25,7 +25,7 @@
 #include "output/output_file.h"
 #include "support/fixtures.h"
 #include "support/call_pause.h"
-#include "support/interrupt.h"
+#include "support/stop_while_writing.h"
 #include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "brunavel.h"
 #include "microdem_writer.h"
+#include "support/conversion.h"
 #include "support/large_grid.h"
-#include "support/usgs_compare.h"
+#include "support/usgs_layout.h"
 
 namespace {
 
@@ -80,14 +80,10 @@ TEST(ReadBack, EveryElevationLandsInItsPlace) {
     std::vector<std::uint8_t> bytes = testing_support::terrain_file(h);
     microdem::Terrain terrain(rows);  // the elevations the file holds
 
-    brunavel c{brunavel::Detached{}};
-    c.infile1.open_memory(bytes.data(), bytes.size());
-    c.GetMicrodemData();
-    c.outfile1.open_memory();
-    c.WriteUsgsRecords();
-    ASSERT_TRUE(c.outfile1.close());
+    testing_support::Conversion c = testing_support::convert(bytes);
+    ASSERT_TRUE(c.written);
 
-    Raster r = read_back(c.outfile1.contents());
+    Raster r = read_back(c.output);
     ASSERT_EQ(r.width, columns);
     ASSERT_EQ(r.height, rows);
     int voids = 0, misplaced = 0;

@@ -3,24 +3,24 @@
 #include <string>
 #include <vector>
 
-#include "brunavel.h"
 #include "microdem_writer.h"
+#include "support/conversion.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The file read, and nothing written; the converter keeps reading from bytes.
 struct Loaded {
-    explicit Loaded(Bytes given, const char* name = "in.dem") : bytes(std::move(given)) {
-        converter.infileBuffer = name;
-        converter.infile1.open_memory(bytes.data(), bytes.size());
-        converter.GetMicrodemData();
-        converter.console.flush();
-    }
+    explicit Loaded(Bytes given, const char* name = "in.dem")
+        : bytes(std::move(given)),
+          read(testing_support::convert(bytes, testing_support::ConvertOptions().named(name).reading_only())),
+          converter(*read.converter) {}
     Bytes bytes;
-    brunavel converter{brunavel::Detached{}};
-    const std::string& echo() const { return converter.console.transcript(); }
-    const std::string& errors() const { return converter.console.errors(); }
+    testing_support::Conversion read;
+    brunavel& converter;
+    const std::string& echo() const { return read.transcript; }
+    const std::string& errors() const { return read.errors; }
 };
 
 // Header values chosen to show each decoding rule.

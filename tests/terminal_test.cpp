@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
@@ -27,7 +28,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "support/interrupt.h"
+#include "support/stop_while_writing.h"
 #include "support/large_grid.h"
 #include "support/processes.h"
 #include "support/run.h"
@@ -73,8 +74,9 @@ public:
         return screen.substr(from, to - from);
     }
 
+    static constexpr int kColumns = 120;  // unless a test gives another width
+
 private:
-    static constexpr int kColumns = 120;
     static constexpr const char* end_mark = "STTY-SHOWN";
     static constexpr const char* left_mark = "LEFT-UNREAD:";
 
@@ -305,33 +307,67 @@ TEST_F(Terminal, UpRecallsAnEarlierAnswer) {
 }
 
 // big.dem, 2000 profiles of 2500 elevations (15 kB a profile: 30 MB of
-// output), and big.out, a FIFO that the test reads at its own pace.
-void write_big_grid_and_fifo(const TempDir& dir) {
-    testing_support::write_terrain_file(dir, "big.dem", 2000, 2500);
-    ASSERT_EQ(mkfifo((dir / "big.out").c_str(), 0600), 0);
-}
+// output, 30 buffers).
+void write_big_grid(const TempDir& dir) { testing_support::write_terrain_file(dir, "big.dem", 2000, 2500); }
 
-// Output into a FIFO that is read slowly, so that writing takes over a
-// second: the progress line shows while it lasts and is gone afterwards.
-TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
-    write_big_grid_and_fifo(dir);
+// A pane whose converter writes its output on the test's leave
+// (WritePace), at the banner once made; pid is the converter's, 0 if none
+// is found.
+struct PacedPane {
+    explicit PacedPane(const TempDir& given, int columns = Pane::kColumns)
+        : dir(given), pane(given, pace.environment(), columns) {
+        pane.wait_for("  Press any key to continue");
+        pid = pane.converter_pid();
+    }
 
-    Pane pane(dir);
-    pane.answer("big.dem", "big.out");
-    int fifo = open((dir / "big.out").c_str(), O_RDONLY);
-    ASSERT_GE(fifo, 0);
-    std::vector<char> chunk(1 << 18);
-    std::string seen;
-    std::size_t total = 0;
-    for (ssize_t n; (n = read(fifo, chunk.data(), chunk.size())) > 0;) {
-        total += static_cast<std::size_t>(n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // about 25 MB/s
-        if (seen.empty()) {
-            std::string s = pane.screen();
-            if (s.find("writing profiles: ") != std::string::npos) seen = s;
+    // Lets the converter write into dir one buffer at a time until the
+    // screen satisfies shown; that screen, or the last one seen once no
+    // more is written. Each buffer is let go once the one before has
+    // landed and the screen has been watched for a tenth of a second after
+    // it: the progress line starts, and is redrawn, by the converter's own
+    // clock, as it goes on from one buffer to the next, and a buffer
+    // written in a tenth of a second at the least lets it go on many times
+    // within the output's 30 buffers or more.
+    std::string write_until_shown(const std::function<bool(const std::string&)>& shown) {
+        using Clock = std::chrono::steady_clock;
+        std::string s;
+        for (std::uintmax_t before = testing_support::staged_output_size(dir, pid);;) {
+            pace.let_one_write();
+            const auto deadline = Clock::now() + std::chrono::seconds(30);
+            std::uintmax_t now_written = before;
+            while ((now_written = testing_support::staged_output_size(dir, pid)) == before && Clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const auto watched = Clock::now() + std::chrono::milliseconds(100);
+            do {
+                if (shown(s = pane.screen())) return s;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } while (Clock::now() < watched);
+            // Nothing landed, or the output is in its place: no more writes come.
+            if (now_written == before || now_written == 0) return s;
+            before = now_written;
         }
     }
-    close(fifo);
+
+    const TempDir& dir;
+    testing_support::WritePace pace;  // before the pane, whose converter it paces
+    Pane pane;
+    int pid = 0;
+};
+
+bool shows_progress_line(const std::string& screen) { return screen.find("writing profiles: ") != std::string::npos; }
+
+// Output that the test lets the converter write a buffer at a time, so
+// that writing takes over a second: the progress line shows while it lasts
+// and is gone afterwards.
+TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
+    write_big_grid(dir);
+    PacedPane paced(dir);
+    ASSERT_GT(paced.pid, 0);
+    Pane& pane = paced.pane;
+    pane.answer("big.dem", "big.usgs");
+    std::string seen = paced.write_until_shown(shows_progress_line);
+    paced.pace.let_go();
     EXPECT_NE(seen.find(" of 2000 ("), std::string::npos) << seen;
     EXPECT_NE(seen.find(" MB, about "), std::string::npos) << seen;
     std::string s = pane.wait_for("\nPress any key to continue\n");
@@ -340,45 +376,30 @@ TEST_F(Terminal, ProgressLineShowsWhileWritingAndIsErasedAfter) {
     pane.keys("Enter");
     s = pane.wait_for_end();
     EXPECT_EQ(line_after(s, "Press any key to continue"), "Done");
-    EXPECT_GT(total, 30'000'000u);
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(dir / "big.usgs", ec), 30'000'000u);
 }
 
 // Ctrl-C while the progress line shows: the message starts a line of its
 // own below it, and the file being written is removed. The converter's
 // writes are paced (support/file_faults.cpp): it writes its output one
-// buffer at a time, on the test's leave, and waits before each. So it
-// waits out the progress line's quiet start after its first buffer, draws
-// the line once the next is written, and is waiting again when Ctrl-C
-// comes, however loaded the machine.
+// buffer at a time, on the test's leave, and waits before each. The test
+// lets it write until the progress line shows; then the converter waits
+// for its next leave, or is on its way to it, when Ctrl-C comes, however
+// loaded the machine.
 TEST_F(Terminal, CtrlCWhileTheProgressLineShowsRemovesTheOutput) {
     testing_support::write_large_grid(dir);
-    testing_support::WritePace pace;
-    Pane pane(dir, pace.environment());
-    pane.wait_for("  Press any key to continue");
-    int pid = pane.converter_pid();
+    PacedPane paced(dir);
+    const int pid = paced.pid;
     ASSERT_GT(pid, 0);
+    Pane& pane = paced.pane;
     pane.answer("in.dem", "big.usgs");
-    // The first buffer written: the file being written holds it.
-    auto written = [&] {
-        std::filesystem::path staged = testing_support::staged_output(dir, pid);
-        std::error_code ec;
-        return staged.empty() ? std::uintmax_t{0} : std::filesystem::file_size(staged, ec);
-    };
-    pace.let_one_write();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (written() == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_GT(written(), 0u) << "the converter never wrote its first buffer";
-    // Waiting for its next leave, the converter lets the line's quiet
-    // start (500 ms from the first profile) pass.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    pace.let_one_write();
-    std::string s = pane.wait_for("writing profiles: ");
+    std::string s = paced.write_until_shown(shows_progress_line);
+    ASSERT_GT(testing_support::staged_output_size(dir, pid), 0u) << "the converter never wrote its first buffer";
     ASSERT_NE(s.find("writing profiles: "), std::string::npos) << s;
     pane.keys("C-c");
     s = pane.wait_for_end();
-    pace.let_go();
+    paced.pace.let_go();
     EXPECT_NE(s.find("EXIT=130"), std::string::npos) << s;
     std::vector<std::string> rows = lines(s);
     auto progress = std::find_if(rows.begin(), rows.end(),
@@ -401,36 +422,32 @@ std::vector<std::string> progress_rows(const std::string& screen) {
     return rows;
 }
 
-// A 50-column pane, narrowed to 30 while the profiles are written into a
-// FIFO that the test reads, so that the writing goes at the test's pace:
-// each line drawn fits on its row. tmux rewraps the line drawn at 50
-// columns onto two rows when it narrows; the line is redrawn on the
-// cursor's row only, so a fragment of it may stay on the row above, but
-// no line of the transcript is touched, and the erasure at the end leaves
-// nothing of the lines drawn after.
+// A 50-column pane, narrowed to 30 while the profiles are written, a
+// buffer at a time on the test's leave: each line drawn fits on its row.
+// tmux rewraps the line drawn at 50 columns onto two rows when it
+// narrows; the line is redrawn on the cursor's row only, so a fragment of
+// it may stay on the row above, but no line of the transcript is touched,
+// and the erasure at the end leaves nothing of the lines drawn after.
 TEST_F(Terminal, ProgressLineFitsANarrowTerminalAndItsResizing) {
-    write_big_grid_and_fifo(dir);
-
-    Pane pane(dir, "", 50);
-    pane.answer("big.dem", "big.out");
-    int fifo = open((dir / "big.out").c_str(), O_RDONLY);
-    ASSERT_GE(fifo, 0);
+    write_big_grid(dir);
+    PacedPane paced(dir, 50);
+    ASSERT_GT(paced.pid, 0);
+    Pane& pane = paced.pane;
+    pane.answer("big.dem", "big.usgs");
     const std::regex at_50(R"(writing profiles: \d+ of 2000 \(\d+%\), \d+ MB)");
     const std::regex at_30(R"(\d+ of 2000 \(\d+%\))");
-    std::vector<char> chunk(1 << 16);
     std::vector<std::string> wide, narrow;
-    for (ssize_t n; (n = read(fifo, chunk.data(), chunk.size())) > 0;) {
-        if (!narrow.empty()) continue;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // at most 13 MB/s: the writing lasts over 2 s
-        std::vector<std::string> rows = progress_rows(pane.screen());
-        if (wide.empty() && !rows.empty()) {
-            wide = rows;
-            pane.resize(30);
-        } else if (!wide.empty() && !rows.empty() && rows.back().find("writing") == std::string::npos) {
-            narrow = {rows.back()};
-        }
-    }
-    close(fifo);
+    paced.write_until_shown([&](const std::string& screen) {
+        wide = progress_rows(screen);
+        return !wide.empty();
+    });
+    pane.resize(30);
+    paced.write_until_shown([&](const std::string& screen) {
+        std::vector<std::string> rows = progress_rows(screen);
+        if (!rows.empty() && rows.back().find("writing") == std::string::npos) narrow = {rows.back()};
+        return !narrow.empty();
+    });
+    paced.pace.let_go();
     ASSERT_EQ(wide.size(), 1u);
     EXPECT_TRUE(std::regex_match(wide[0], at_50)) << wide[0];
     ASSERT_EQ(narrow.size(), 1u);

@@ -4,7 +4,7 @@
 
 #include "brunavel.h"
 #include "support/fixtures.h"
-#include "support/usgs_compare.h"
+#include "support/usgs_layout.h"
 
 namespace {
 

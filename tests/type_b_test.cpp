@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "brunavel.h"
-#include "output/profile_paths.h"
+#include "output/profile_loops.h"
 #include "support/usgs_model.h"
-#include "support/usgs_compare.h"
+#include "support/usgs_layout.h"
 
-namespace profile_paths {
-// Names the path in test listings.
-void PrintTo(Path path, std::ostream* out) { *out << (path == Path::portable ? "portable" : "x86-64-v3"); }
-}  // namespace profile_paths
+namespace profile_loops {
+// Names the variant in test listings.
+void PrintTo(Variant variant, std::ostream* out) { *out << (variant == Variant::portable ? "portable" : "x86-64-v3"); }
+}  // namespace profile_loops
 
 namespace {
 
@@ -165,17 +165,17 @@ TEST(TypeB, ColumnIndexSelectsTheColumnAndIsWritten) {
     EXPECT_EQ(p.places()[0], "    42");
 }
 
-// The loops are compiled for two processor levels; each path is run here
+// The loops are compiled for two processor levels; each variant is run here
 // on its own, on columns of every length the vector loops treat apart
 // (their tails, the block ends) and of every kind of value, and its bytes
-// are compared with the model's. A path this processor lacks skips.
-class TypeBPath : public testing::TestWithParam<profile_paths::Path> {
+// are compared with the model's. A variant this processor lacks skips.
+class TypeBLoops : public testing::TestWithParam<profile_loops::Variant> {
 protected:
     void SetUp() override {
-        if (!profile_paths::supported(GetParam())) GTEST_SKIP() << "this processor does not run the path";
-        profile_paths::use(GetParam());
+        if (!profile_loops::supported(GetParam())) GTEST_SKIP() << "this processor does not run the variant";
+        profile_loops::use(GetParam());
     }
-    void TearDown() override { profile_paths::use(profile_paths::best()); }
+    void TearDown() override { profile_loops::use(profile_loops::best()); }
 };
 
 // Values of every kind: voids of both forms, the bounds of the minimum
@@ -209,7 +209,7 @@ usgs_model::Profile expected_profile(const std::vector<std::int16_t>& column) {
     return p;
 }
 
-TEST_P(TypeBPath, EveryLengthAndKindOfValueGivesTheModelsBytes) {
+TEST_P(TypeBLoops, EveryLengthAndKindOfValueGivesTheModelsBytes) {
     const std::size_t lengths[] = {0,  1,  2,  3,  7,   8,   9,   15,  16,  17,   31,    32,
                                    33, 63, 64, 65, 145, 146, 147, 316, 317, 1000, 10000, 32767};
     std::uint32_t seed = 1;
@@ -230,7 +230,7 @@ TEST_P(TypeBPath, EveryLengthAndKindOfValueGivesTheModelsBytes) {
 // Every 16-bit value, each between two elevations, so that none is left
 // out at an end: all but the voids written as they are, the voids as
 // -32767.
-TEST_P(TypeBPath, EveryValueGivesTheModelsBytes) {
+TEST_P(TypeBLoops, EveryValueGivesTheModelsBytes) {
     constexpr std::size_t kInside = 32765;  // with an elevation either side, the most a profile holds
     std::vector<std::int16_t> column;
     for (int v = -32768; v <= 32767; ++v) {
@@ -249,7 +249,7 @@ TEST_P(TypeBPath, EveryValueGivesTheModelsBytes) {
 // Every length near the ends of the first four blocks, and the longest
 // profiles: each way a block can end, in a first or a later block, at each
 // place of the loops that take several values at a time.
-TEST_P(TypeBPath, EveryLengthAtTheBlockEdgesGivesTheModelsBytes) {
+TEST_P(TypeBLoops, EveryLengthAtTheBlockEdgesGivesTheModelsBytes) {
     constexpr std::size_t kNear = 9;  // more than the values the loops take at a time
     std::vector<std::size_t> lengths;
     for (std::size_t count = 0; count <= kNear; ++count) lengths.push_back(count);
@@ -265,9 +265,10 @@ TEST_P(TypeBPath, EveryLengthAtTheBlockEdgesGivesTheModelsBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, TypeBPath, testing::Values(profile_paths::Path::portable, profile_paths::Path::x86_64_v3),
-                         [](const testing::TestParamInfo<profile_paths::Path>& path) {
-                             return path.param == profile_paths::Path::portable ? "Portable" : "X86_64_v3";
+INSTANTIATE_TEST_SUITE_P(, TypeBLoops,
+                         testing::Values(profile_loops::Variant::portable, profile_loops::Variant::x86_64_v3),
+                         [](const testing::TestParamInfo<profile_loops::Variant>& variant) {
+                             return variant.param == profile_loops::Variant::portable ? "Portable" : "X86_64_v3";
                          });
 
 }  // namespace

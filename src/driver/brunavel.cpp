@@ -1,3 +1,7 @@
+// The run: the converter's two constructors and its destructor, the steps
+// from the input question to the records in order, how the output is put
+// in place or left out, and where a failure is recorded.
+
 #include "brunavel.h"
 
 #include <string>

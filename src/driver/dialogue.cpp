@@ -1,3 +1,6 @@
+// The console dialogue: the banner, the two questions asked until a name
+// opens, and why an input or an output named so is refused.
+
 #include <string>
 #include <string_view>
 

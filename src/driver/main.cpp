@@ -1,3 +1,6 @@
+// The program's entry: the command line read, the locale of the terminal's
+// characters set, and the converter run on the process's own console.
+
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>

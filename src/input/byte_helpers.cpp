@@ -1,9 +1,11 @@
-// The reading of the input's text prefix and header: single bytes, runs of
-// bytes, the text prefix, and little-endian numbers. The two assembly
-// helpers put their first argument in the most significant place, so their
-// callers pass the bytes in the reverse of file order. The grid, which can
-// reach 2 GiB, is decoded a block at a time by InputFile::read_int16_le,
-// which gives the values GetInteger would give.
+// The byte helpers of the converter's interface: the reading of the
+// input's text prefix and header (single bytes, runs of bytes, the text
+// prefix, little-endian numbers), and WriteOneByte, which writes one byte
+// through the output file and which no step calls. The two assembly
+// helpers put their first argument in the most significant place, so
+// their callers pass the bytes in the reverse of file order. The grid,
+// which can reach 2 GiB, is decoded a block at a time by
+// InputFile::read_int16_le, which gives the values GetInteger would give.
 
 #include "brunavel.h"
 #include "input/microdem_evidence.h"

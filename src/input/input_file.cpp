@@ -1,3 +1,6 @@
+// The buffered input file, read from disk or from memory: single bytes,
+// and the grid's 16-bit little-endian values decoded a block at a time.
+
 #include "input/input_file.h"
 
 #include <algorithm>

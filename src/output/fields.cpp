@@ -1,3 +1,7 @@
+// The USGS DEM fields: integers and reals formatted right-aligned at their
+// width, the records they are placed in, and the table of every
+// elevation's field.
+
 #include "output/fields.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// The buffered output file: a file written beside its name's and put in
+// its place when closed, or written in place, or a string in memory; what
+// an interrupt or a failed write leaves of it.
+
 #include "output/output_file.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "brunavel.h"
 #include "phase_times.h"
 #include "output/fields.h"
-#include "output/profile_paths.h"
+#include "output/profile_loops.h"
 
 // Where the compiler can build the loops for x86-64-v3 beside the
 // portable ones and the processor can be asked for its level (GCC; clang
@@ -176,26 +176,26 @@ struct Loops {
     char* (*format_blocks)(char*, const std::int16_t*, std::size_t, bool);
 };
 
-Loops loops_of(profile_paths::Path path) {
+Loops loops_of(profile_loops::Variant variant) {
 #if BRUNAVEL_X86_64_V3
-    if (path == profile_paths::Path::x86_64_v3) return {scan_column_v3, format_blocks_v3};
+    if (variant == profile_loops::Variant::x86_64_v3) return {scan_column_v3, format_blocks_v3};
 #else
-    (void)path;
+    (void)variant;
 #endif
     return {scan_column_portable, format_blocks_portable};
 }
 
 Loops& current_loops() {
-    static Loops loops = loops_of(profile_paths::best());
+    static Loops loops = loops_of(profile_loops::best());
     return loops;
 }
 
 }  // namespace
 
-namespace profile_paths {
+namespace profile_loops {
 
-bool supported(Path path) {
-    if (path == Path::portable) return true;
+bool supported(Variant variant) {
+    if (variant == Variant::portable) return true;
 #if BRUNAVEL_X86_64_V3
     __builtin_cpu_init();
     return __builtin_cpu_supports("x86-64-v3");
@@ -204,11 +204,11 @@ bool supported(Path path) {
 #endif
 }
 
-Path best() { return supported(Path::x86_64_v3) ? Path::x86_64_v3 : Path::portable; }
+Variant best() { return supported(Variant::x86_64_v3) ? Variant::x86_64_v3 : Variant::portable; }
 
-void use(Path path) { current_loops() = loops_of(path); }
+void use(Variant variant) { current_loops() = loops_of(variant); }
 
-}  // namespace profile_paths
+}  // namespace profile_loops
 
 void brunavel::WriteTypeBRecord(std::int16_t profile_number, std::int16_t elevation_count, float profile_x,
                                 float profile_y) {

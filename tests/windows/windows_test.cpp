@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
-#include "support/interrupt.h"
+#include "support/stop_while_writing.h"
 #include "support/processes.h"
 #include "support/reasons.h"
 #include "support/run.h"

@@ -1,5 +1,10 @@
 #pragma once
 
+// Stopping a conversion while it writes its output: a grid large enough
+// to be caught writing, the file it writes before putting it in place,
+// the writes paced on the test's leave, and the run stopped between two
+// of them.
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -54,13 +59,20 @@ inline std::filesystem::path staged_output(const TempDir& dir, int pid) {
     return {};
 }
 
-// True while the staged output that the converter pid writes in dir is
-// begun and not yet complete.
-inline bool writing_staged_output(const TempDir& dir, int pid) {
+// The bytes of the staged output that the converter pid writes in dir; 0
+// while there is none, and once it is in the output's place.
+inline std::uintmax_t staged_output_size(const TempDir& dir, int pid) {
     std::filesystem::path staged = staged_output(dir, pid);
     std::error_code ec;
     std::uintmax_t size = staged.empty() ? 0 : std::filesystem::file_size(staged, ec);
-    return !staged.empty() && !ec && size > 0 && size < kLargeGridOutputBytes;
+    return ec ? 0 : size;
+}
+
+// True while the staged output that the converter pid writes in dir is
+// begun and not yet complete.
+inline bool writing_staged_output(const TempDir& dir, int pid) {
+    std::uintmax_t size = staged_output_size(dir, pid);
+    return size > 0 && size < kLargeGridOutputBytes;
 }
 
 // The leave to write that a converter run with the options of paced()
@@ -106,11 +118,12 @@ private:
 // Converts in.dem in dir into out.dem and stops the converter while its
 // output is begun and not yet complete; then calls act with its process id
 // and lets it go on. prepare runs before each attempt. False if the
-// conversion ended before it could be stopped, five times. The native
-// converter writes its output on the test's leave (WritePace), and is
-// caught after its first buffer on the first attempt however loaded the
-// machine; the Windows build, which takes no preloaded library, is raced:
-// stopped as soon as its output is seen to grow.
+// conversion ended before it could be stopped, five times, or if its
+// output was not begun within a minute. The native converter writes its
+// output on the test's leave (WritePace), and is caught after its first
+// buffer on the first attempt however loaded the machine; the Windows
+// build, which takes no preloaded library, is raced: stopped as soon as
+// its output is seen to grow.
 template <typename Act>
 bool stopped_while_writing(const TempDir& dir, const RunOptions& options, Act act, RunResult& result,
                            const std::function<void()>& prepare = {}) {
@@ -120,8 +133,18 @@ bool stopped_while_writing(const TempDir& dir, const RunOptions& options, Act ac
         WritePace pace;
         RunningBrunavel run(dir, "in.dem\nout.dem\n", paced ? pace.paced(options) : options);
         if (paced) pace.let_one_write();
-        while (run.running() && !writing_staged_output(dir, run.process_id())) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        bool begun = false;
+        while (run.running() && !(begun = writing_staged_output(dir, run.process_id())) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (!begun && run.running()) {
+            // Never begun: no further attempt would fare better.
+            run.signal(SIGKILL);
+            pace.let_go();
+            result = run.finish();
+            return false;
         }
         // Stopped, it writes no more: still short of the whole, it was caught writing.
         bool caught = run.signal(SIGSTOP) && run.running() && writing_staged_output(dir, run.pid());

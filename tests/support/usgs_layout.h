@@ -1,5 +1,9 @@
 #pragma once
 
+// The layout of a USGS DEM file as the converter writes it, for the tests
+// that take one apart: the record's length, the blocks of a profile, and
+// the blanks that fill the fields.
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
