@@ -433,35 +433,109 @@ std::ostream& operator<<(std::ostream& out, const FileState& s) {
 
 constexpr uid_t kNobody = 65534;
 
-// As root: an output of another user's, mode 640, with an ACL that lets a
-// third user write and an attribute of its own, is replaced by a file that
-// has all of that: the same owner, group, bits and ACL (its mask is not
-// taken for the group's bits) and the attribute.
+// What the replaced output had, the new file has, as cp -p and rsync keep
+// it, given after the data, which a write would take some of away: the
+// owner, group and bits, set-user-ID and set-group-ID among them (a
+// write drops them), an ACL (its mask never taken for the group's bits),
+// attributes of its own, a file capability (a write drops it), and no ACL
+// that the folder's default would have given a new file. Each run as root,
+// or as nobody over its own file where the case says.
 TEST(Output, ReplacedOutputKeepsOwnerModeAclAndAttributes) {
     SKIP_ON_THE_WINDOWS_BUILD("owners, ACLs and extended attributes of POSIX files");
     if (geteuid() != 0) GTEST_SKIP() << "only root gives a file another user's owner";
     if (run_shell("command -v setfacl >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "setfacl is missing (apt-get install acl)";
-    TempDir dir;
-    dir.write("in.dem", fixtures::three_by_two());
-    dir.write("out.usgs", std::string("an earlier output"));
-    const fs::path out = dir / "out.usgs";
-    ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
-    if (run_shell("setfacl -m u:1:rw " + shell_quoted(out.string())) != 0) {
-        GTEST_SKIP() << "this file system takes no ACL";
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    // A file capability of cap_net_bind_service, permitted (VFS_CAP_REVISION_2).
+    const std::string capability("\x01\x00\x00\x02\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+                                 20);
+    struct Case {
+        const char* what;
+        bool as_nobody;
+        std::function<bool(const TempDir&, const fs::path&)> make;  // false: this file system cannot
+    } cases[] = {
+        {"another user's file, mode 640, with an ACL for a third user and an attribute of its own", false,
+         [](const TempDir&, const fs::path& out) {
+             return chown(out.c_str(), kNobody, kNobody) == 0 && chmod(out.c_str(), 0640) == 0 &&
+                    run_shell("setfacl -m u:1:rw " + shell_quoted(out.string())) == 0 &&
+                    setxattr(out.c_str(), "user.note", "kept", 4, 0) == 0;
+         }},
+        {"a set-group-ID file, mode 2664", false,
+         [](const TempDir&, const fs::path& out) { return chmod(out.c_str(), 02664) == 0; }},
+        {"a file with a file capability", false,
+         [&](const TempDir&, const fs::path& out) {
+             return chmod(out.c_str(), 0755) == 0 &&
+                    setxattr(out.c_str(), "security.capability", capability.data(), capability.size(), 0) == 0;
+         }},
+        {"a file without an ACL in a folder whose default ACL gives new files one", false,
+         [](const TempDir& dir, const fs::path&) {
+             return run_shell("setfacl -d -m u:65534:rwx " + shell_quoted(dir.path().string())) == 0;
+         }},
+        {"nobody's own set-user-ID file, mode 4755, replaced by nobody", true,
+         [](const TempDir& dir, const fs::path& out) {
+             return chown(dir.path().c_str(), kNobody, kNobody) == 0 && chown(out.c_str(), kNobody, kNobody) == 0 &&
+                    chmod(out.c_str(), 04755) == 0;
+         }},
+    };
+    const TempDir programs = TempDir::reachable_by_others();
+    const std::string converter = testing_support::converter_copy_in(programs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.as_nobody && run_shell(as_nobody + " true") != 0) {
+            std::cout << "left out (setpriv cannot run a command as nobody here): " << c.what << "\n";
+            continue;
+        }
+        TempDir dir = TempDir::reachable_by_others(fs::perms::all);
+        dir.write("in.dem", fixtures::three_by_two());
+        dir.write("out.usgs", std::string("an earlier output"));
+        const fs::path out = dir / "out.usgs";
+        if (!c.make(dir, out)) {
+            std::cout << "left out (this file system cannot hold it): " << c.what << "\n";
+            continue;
+        }
+        const FileState before = state_of(out);
+        RunResult r =
+            run_by_shell(dir, "in.dem\nout.usgs\n", {.as_user = c.as_nobody ? as_nobody : "", .binary = converter});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.usgs")));
+        EXPECT_EQ(state_of(out), before);
+        EXPECT_EQ(names_in(dir), "in.dem out.usgs ");
     }
-    if (setxattr(out.c_str(), "user.note", "kept", 4, 0) != 0) GTEST_SKIP() << "this file system takes no attribute";
-    const FileState before = state_of(out);
-    ASSERT_EQ(before.mode, 0660u) << "the ACL's mask shows as the group's bits";
-    ASSERT_EQ(before.attributes.count("system.posix_acl_access"), 1u);
+}
 
-    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.usgs\n");
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.usgs")));
-    EXPECT_EQ(state_of(out), before);
-    EXPECT_EQ(names_in(dir), "in.dem out.usgs ");
+// While it is written, and until it is whole, a staged file can be read by
+// its user alone, where it has a name (a file system without unnamed
+// files): another user who opens it as it appears reads nothing of the
+// conversion. Once whole it takes its final mode, that of the file it
+// replaces or what a new file gets.
+TEST(Output, StagedFileIsItsUsersAloneUntilWhole) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX permission bits");
+    for (bool over_earlier : {false, true}) {
+        SCOPED_TRACE(over_earlier ? "over an earlier output of mode 644" : "into a new name");
+        TempDir dir;
+        testing_support::write_large_grid(dir);
+        if (over_earlier) {
+            dir.write("out.dem", std::string("an earlier output"));
+            fs::permissions(dir / "out.dem", fs::perms(0644));
+        }
+        testing_support::WritePace pace;
+        testing_support::RunningBrunavel run(dir, "in.dem\nout.dem\n", pace.paced(with_faults({}, false)));
+        fs::path staged;
+        while (run.running() && (staged = testing_support::staged_output(dir)).empty()) usleep(1000);
+        ASSERT_FALSE(staged.empty());
+        EXPECT_EQ(fs::status(staged).permissions(), fs::perms(0600));
+        pace.let_one_write();
+        std::error_code ec;
+        while (run.running() && fs::file_size(staged, ec) == 0) usleep(1000);
+        EXPECT_EQ(fs::status(staged).permissions(), fs::perms(0600));
+        pace.let_go();
+        RunResult r = run.finish();
+        EXPECT_EQ(r.exit_status, 0);
+        const mode_t mask = umask(0);
+        umask(mask);
+        EXPECT_EQ(fs::status(dir / "out.dem").permissions(), fs::perms(over_earlier ? 0644 : 0666 & ~mask));
+    }
 }
 
 // An output of more than one link is written in place, as cp writes it:
