@@ -493,3 +493,34 @@ TEST(BadInput, FileCutAtEveryOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FIFO tells no size: a header without the signature byte cannot be
+// checked against the bytes that follow it, and the file is converted with
+// its warning, also when a regular file was refused before it.
+TEST(BadInput, InputWithoutItsSignatureFromAFifoIsConvertedWithItsWarning) {
+    SKIP_ON_THE_WINDOWS_BUILD("a FIFO is POSIX's");
+    microdem::Header unsigned_header = fixtures::three_by_two_header();
+    unsigned_header.signature = 10;
+    const Bytes bytes = microdem::file_bytes(unsigned_header, fixtures::kThreeByTwoElevations);
+    for (bool after_a_refusal : {false, true}) {
+        SCOPED_TRACE(after_a_refusal ? "after an empty regular file refused" : "first");
+        TempDir dir;
+        dir.write("in.bytes", bytes);
+        dir.write("empty.dem", std::string());
+        ASSERT_EQ(mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+        testing_support::RunningShell feeder("cat " + testing_support::shell_quoted((dir / "in.bytes").string()) +
+                                             " > " + testing_support::shell_quoted((dir / "in.fifo").string()));
+        RunResult r = testing_support::run_brunavel(dir, std::string(after_a_refusal ? "empty.dem\n" : "") +
+                                                             "in.fifo\nout.dem\n");
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, std::string(after_a_refusal ? "brunavel: the input file 'empty.dem' is empty\n" : "") +
+                             "brunavel: warning: the input file 'in.fifo' lacks the MicroDem signature byte (13) "
+                             "after its text prefix; it is most likely not a MicroDem file\n");
+        EXPECT_EQ(dir.read("out.dem").size(), fixtures::three_by_two_usgs().size());
+        feeder.wait();
+    }
+}
+
+}  // namespace

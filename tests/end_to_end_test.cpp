@@ -664,7 +664,7 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
     write_large_grid(dir);
     const std::string earlier = "an earlier output";
     for (bool over_earlier : {false, true}) {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGRTMIN, SIGRTMAX}) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + (over_earlier ? ", over an earlier output" : ""));
             auto prepare = [&] {
                 if (over_earlier) dir.write("out.dem", earlier);

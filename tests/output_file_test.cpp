@@ -19,4 +19,16 @@ TEST(OutputFile, InMemoryKeepsBytesUnchangedAndAddsNothing) {
     EXPECT_EQ(out.contents(), "   1.000000000000000e+00X\r\n\n   ");
 }
 
+// What the progress line shows: every byte so far, those drained from the
+// buffer and those still in it.
+TEST(OutputFile, CountsEveryByteWritten) {
+    OutputFile out;
+    out.open_memory();
+    const std::string block(1000, 'x');
+    for (int i = 0; i < 3000; ++i) out.write(block);
+    EXPECT_EQ(out.bytes_written(), 3'000'000u);
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(out.contents().size(), 3'000'000u);
+}
+
 }  // namespace

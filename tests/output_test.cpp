@@ -110,28 +110,47 @@ TEST(Output, DescriptorNamesOfTheInputAreRefused) {
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.dem")));
 }
 
-// A descriptor's name is written through the descriptor: a longer file
-// that it leads to keeps no tail of its old bytes, and a pipe is written.
+// A descriptor's name is written through that very descriptor, as the
+// shell's >&3 writes it, never by opening its file anew: one open for
+// appending is appended to, its earlier lines kept; one that is not is
+// written from where it stands, and a longer file keeps no tail of its old
+// bytes; a pipe is written.
 TEST(Output, DescriptorNamesAreWrittenThroughTheDescriptor) {
     SKIP_ON_THE_WINDOWS_BUILD("descriptors a POSIX shell hands on");
+    const std::string usgs = three_by_two_usgs();
+    const std::string long_file(3 * usgs.size(), 'Z');
+    struct Case {
+        const char* what;
+        std::string before;  // what the shell does first, with descriptor 3
+        std::string earlier;
+        std::string after;
+    } cases[] = {
+        {"open for reading and writing, at its start", "exec 3<> f.usgs", long_file, usgs},
+        {"open for appending", "exec 3>> f.usgs", "an earlier line\n", "an earlier line\n" + usgs},
+        {"open for reading and writing, five bytes read", "exec 3<> f.usgs; dd bs=5 count=1 <&3 >/dev/null 2>&1",
+         long_file, "ZZZZZ" + usgs},
+    };
     for (const char* name : {"/dev/fd/3", "/proc/self/fd/3"}) {
-        SCOPED_TRACE(name);
-        TempDir dir;
-        dir.write("in.dem", fixtures::three_by_two());
-        dir.write("long.usgs", std::string(3 * three_by_two_usgs().size(), 'Z'));
-        RunResult r = run_by_shell(dir, "in.dem\n" + std::string(name) + "\n", {.redirections = "3<> long.usgs"});
-        EXPECT_EQ(r.exit_status, 0);
-        EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("long.usgs")));
-        EXPECT_EQ(names_in(dir), "in.dem long.usgs ");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ", " + c.what);
+            TempDir dir;
+            dir.write("in.dem", fixtures::three_by_two());
+            dir.write("f.usgs", c.earlier);
+            RunResult r = run_by_shell(dir, "in.dem\n" + std::string(name) + "\n", {.before = c.before});
+            EXPECT_EQ(r.exit_status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(SameBytes(c.after, dir.read("f.usgs")));
+            EXPECT_EQ(names_in(dir), "f.usgs in.dem ");
+        }
 
+        SCOPED_TRACE(std::string(name) + ", a pipe");
         TempDir piped;
         piped.write("in.dem", fixtures::three_by_two());
-        r = run_by_shell(piped, "in.dem\n" + std::string(name) + "\n",
-                         {.redirections = "3>&1", .tail = " | cat > piped.usgs"});
+        RunResult r = run_by_shell(piped, "in.dem\n" + std::string(name) + "\n",
+                                   {.redirections = "3>&1", .tail = " | cat > piped.usgs"});
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(SameBytes(three_by_two_usgs(), piped.read("piped.usgs")));
+        EXPECT_TRUE(SameBytes(usgs, piped.read("piped.usgs")));
     }
 }
 
@@ -287,6 +306,23 @@ TEST(Output, CutOrDoubtfulInputLeavesAnExistingOutput) {
         EXPECT_EQ(r.err, c.warning);
         EXPECT_TRUE(SameBytes(shown, r.out));
         EXPECT_EQ(dir.read("new.usgs").size(), three_by_two_usgs().size());
+
+        // Nor is it written in place over an output of two links, which a
+        // whole conversion would be: both names keep the earlier output,
+        // and where no file can be unnamed, no staged file is left.
+        if (testing_support::runs_windows_build()) continue;
+        TempDir linked;
+        linked.write("in.dem", c.input);
+        linked.write("good.usgs", std::string("an earlier output"));
+        fs::create_hard_link(linked / "good.usgs", linked / "other.usgs");
+        r = testing_support::run_brunavel(linked, "in.dem\ngood.usgs\n",
+                                          testing_support::RunOptions(c.options).file_faults({"BRUNAVEL_NO_TMPFILE"}));
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err,
+                  c.warning + "brunavel: 'good.usgs' is left as it was; to keep this conversion, name a new file\n");
+        EXPECT_TRUE(SameBytes("an earlier output", linked.read("good.usgs")));
+        EXPECT_TRUE(SameBytes("an earlier output", linked.read("other.usgs")));
+        EXPECT_EQ(names_in(linked), "good.usgs in.dem other.usgs ");
     }
 }
 
@@ -541,18 +577,43 @@ TEST(Output, StagedFileIsItsUsersAloneUntilWhole) {
 // An output of more than one link is written in place, as cp writes it:
 // every name shows the new file.
 TEST(Output, HardLinkedOutputIsWrittenInPlace) {
-    TempDir dir;
-    dir.write("in.dem", fixtures::three_by_two());
-    dir.write("out.usgs", std::string("an earlier output"));
-    fs::create_hard_link(dir / "out.usgs", dir / "other.usgs");
-    RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.usgs\n");
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(SameBytes(whole_run(), r.out));
-    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.usgs")));
-    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("other.usgs")));
-    EXPECT_EQ(fs::hard_link_count(dir / "out.usgs"), 2u);
-    EXPECT_EQ(names_in(dir), "in.dem other.usgs out.usgs ");
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files: no staged file is left either");
+        if (!unnamed && testing_support::runs_windows_build()) continue;
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        dir.write("out.usgs", std::string("an earlier output"));
+        fs::create_hard_link(dir / "out.usgs", dir / "other.usgs");
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.usgs\n",
+                                                    unnamed ? testing_support::RunOptions() : with_faults({}, false));
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(whole_run(), r.out));
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("out.usgs")));
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("other.usgs")));
+        EXPECT_EQ(fs::hard_link_count(dir / "out.usgs"), 2u);
+        EXPECT_EQ(names_in(dir), "in.dem other.usgs out.usgs ");
+    }
+}
+
+// The longest names a folder holds: an existing output whose name has 255
+// bytes is replaced as any other, its staged file's name cut to fit.
+TEST(Output, OutputOfTheLongestNameIsReplaced) {
+    SKIP_ON_THE_WINDOWS_BUILD("the longest name in bytes is POSIX's; Windows counts UTF-16 units");
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        for (std::size_t length : {250u, 255u}) {
+            const std::string name = std::string(length - 5, 'n') + ".usgs";
+            TempDir dir;
+            dir.write("in.dem", fixtures::three_by_two());
+            dir.write(name, std::string("an earlier output"));
+            RunResult r = testing_support::run_brunavel(dir, "in.dem\n" + name + "\n", with_faults({}, unnamed));
+            EXPECT_EQ(r.exit_status, 0) << length;
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read(name)));
+            EXPECT_EQ(names_in(dir), "in.dem " + name + " ");
+        }
+    }
 }
 
 // Run as a user who is not root (nobody), as root ignores permissions.
@@ -1165,4 +1226,32 @@ TEST(Output, FileWrittenInPlaceThatIsNotFinishedIsSaidToBeLost) {
         EXPECT_LE(fs::file_size(dir / "other.usgs"), OutputFile::kBufferSize);
         EXPECT_TRUE(dir.read("other.usgs").starts_with("MicroDem to USGS DEM Conversion"));
     }
+}
+
+// Another process's descriptor, by its name under /proc (as nobody, whose
+// /proc folders nobody can write in): the file it leads to is written, as
+// a shell's redirection to that name writes it; it is no folder to make a
+// file in.
+TEST(Output, AnotherProcesssDescriptorNameIsWritten) {
+    SKIP_ON_THE_WINDOWS_BUILD("/proc is Linux's");
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (geteuid() != 0 || run_shell(as_nobody + " true") != 0) {
+        GTEST_SKIP() << "setpriv cannot run a command as nobody here (it needs root)";
+    }
+    const TempDir programs = TempDir::reachable_by_others();
+    const std::string converter = testing_support::converter_copy_in(programs);
+    TempDir dir = TempDir::reachable_by_others(fs::perms::all);
+    dir.write("in.dem", fixtures::three_by_two());
+    dir.write("f.usgs", std::string("an earlier output"));
+    ASSERT_EQ(chown((dir / "f.usgs").c_str(), kNobody, kNobody), 0);
+    testing_support::RunningShell holder("exec " + as_nobody + " sh -c 'exec 3>>" +
+                                         shell_quoted((dir / "f.usgs").string()) + "; echo $$; exec sleep 600'");
+    const std::string pid = holder.line();
+    ASSERT_FALSE(pid.empty());
+    const std::string name = "/proc/" + pid + "/fd/3";
+    RunResult r = run_by_shell(dir, "in.dem\n" + name + "\n", {.as_user = as_nobody, .binary = converter});
+    kill(std::stoi(pid), SIGTERM);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f.usgs")));
 }

@@ -144,8 +144,16 @@ std::string runner_command(const std::string& program) { return command_of(runne
 
 RunOptions& RunOptions::preload(const std::string& library) {
     bool emulated = !blank_separated(BRUNAVEL_EMULATOR).empty();
+    const std::string name = emulated ? "QEMU_SET_ENV" : "LD_PRELOAD";
+    const std::string value = emulated ? "LD_PRELOAD=" + library : library;
+    // A library preloaded already stays, the new one after it.
+    for (auto& [set_name, set_value] : environment) {
+        if (set_name != name) continue;
+        if (set_value.find(library) == std::string::npos) set_value += ":" + library;
+        return *this;
+    }
     set("ASAN_OPTIONS", "verify_asan_link_order=0");
-    return emulated ? set("QEMU_SET_ENV", "LD_PRELOAD=" + library) : set("LD_PRELOAD", library);
+    return set(name, value);
 }
 
 RunOptions& RunOptions::file_faults(const std::vector<std::string>& faults) {

@@ -58,7 +58,8 @@ struct RunOptions {
     }
     // The converter with library preloaded; under the build's emulator
     // (qemu-user) it is the emulated program's, not the emulator's own.
-    // AddressSanitizer is told to let it come before its own runtime.
+    // AddressSanitizer is told to let it come before its own runtime. A
+    // library preloaded already stays, the new one after it.
     RunOptions& preload(const std::string& library);
     // The preloaded library of file system faults (support/file_faults.cpp)
     // with each fault named on, such as BRUNAVEL_NO_TMPFILE: no unnamed
