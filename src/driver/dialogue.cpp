@@ -64,6 +64,20 @@ std::string name_refused(const std::string& name, const std::string& why) {
     return "brunavel: '" + shown_name(name) + "' " + why + "\n";
 }
 
+// Why Windows must not be given name: it names a device, or a stream of
+// another file, though it opens. Empty where it is a file's name.
+std::string windows_refusal(const std::string& name, bool for_output) {
+    WindowsNameRule rule = windows_name_rule_here(name, for_output);
+    switch (rule.broken) {
+        case WindowsNameRule::Broken::none: return {};
+        case WindowsNameRule::Broken::reserved_device:
+            return name_refused(rule.part, "is a device name that Windows reserves; name another file");
+        case WindowsNameRule::Broken::colon:
+            return name_refused(rule.part, "holds ':', which Windows does not allow in a file name");
+    }
+    return {};
+}
+
 std::string changed_after_examined(const std::string& name) {
     return name_refused(name, "changed after it was examined; nothing was written to it");
 }
@@ -117,6 +131,8 @@ void brunavel::OpenForInput(InputFile& someFile, std::string& somefileBuffer) {
     // A file that is no MicroDem file is asked again, as a name that does
     // not open: its header is read here, and shown only if it may be one.
     auto open = [&](const std::string& name) {
+        std::string unnamable = windows_refusal(name, false);
+        if (!unnamable.empty()) return unnamable;
         OpenResult opened = someFile.open(name);
         if (opened.outcome == OpenResult::Outcome::no_memory) {
             StopRun(no_memory_for("the input file's buffer", InputFile::kBlockSize));
@@ -179,6 +195,8 @@ void brunavel::OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer
         "Please type in the complete file name including the directory path\n"
         "for example: a:\\outfile.dem\n\n";
     auto open = [&](const std::string& name) {
+        std::string unnamable = windows_refusal(name, true);
+        if (!unnamable.empty()) return unnamable;
         OutputTarget target = examine_output(name);
         std::string refusal = OutputRefusal(target);
         if (!refusal.empty()) return refusal;

@@ -21,6 +21,7 @@ inline constexpr Reason kInvalidName = {"Invalid argument", 123};          // ER
 inline constexpr Reason kDiskFull = {"No space left on device", 112};      // ERROR_DISK_FULL
 inline constexpr Reason kDeviceFailure = {"Input/output error", 31};       // ERROR_GEN_FAILURE
 inline constexpr Reason kAccessDenied = {"Permission denied", 5};          // ERROR_ACCESS_DENIED
+inline constexpr Reason kNoSuchDrive = {"No such file or directory", 15};  // ERROR_INVALID_DRIVE
 
 // The reason's text for the converter under test. For the Windows build
 // it asks system-message.exe, a Windows tool of the tests that

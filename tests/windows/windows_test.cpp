@@ -141,13 +141,15 @@ TEST(WindowsBuild, ReplacedOutputKeepsItsAttributes) {
 
 // Another program holds the output open, as a viewer does. Sharing only
 // reading, it lets nobody write it: the name is refused at the question,
-// before anything is converted, and asked again. Sharing writing too but
-// not deleting, the file cannot be replaced, but is written in place.
+// before anything is converted, and asked again. Sharing writing too, and
+// deleting or not, the file cannot be replaced (Windows moves nothing over
+// a file that is open), but is written in place: found at the question,
+// not after the conversion.
 TEST(WindowsBuild, OutputHeldByAnotherProgram) {
     SKIP_UNLESS_WINDOWS_BUILD();
-    for (const char* share : {"r", "rw"}) {
+    for (const char* share : {"r", "rw", "rwd"}) {
         const bool refused = std::string(share) == "r";
-        SCOPED_TRACE(refused ? "sharing reading" : "sharing reading and writing");
+        SCOPED_TRACE(std::string("sharing ") + share);
         TempDir dir;
         dir.write("in.dem", fixtures::three_by_two());
         dir.write("held2.dem", std::string("earlier"));
@@ -169,6 +171,49 @@ TEST(WindowsBuild, OutputHeldByAnotherProgram) {
         } else {
             EXPECT_TRUE(SameBytes(usgs, dir.read("held2.dem")));
         }
+    }
+}
+
+// Names that Windows opens but that name no file of the user's: its
+// reserved device names, as the output and as the input, and a colon
+// after anything but a drive letter (an alternate data stream); and a
+// drive that does not exist, with the system's own reason. Each is
+// refused at its question, which is asked again. NUL alone stays the null
+// device, the way to throw the output away.
+TEST(WindowsBuild, NamesWindowsReservesOrForbidsAreRefusedAtTheQuestion) {
+    SKIP_UNLESS_WINDOWS_BUILD();
+    const std::string device = " is a device name that Windows reserves; name another file\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string err;
+        bool output_made;  // out.dem
+    } cases[] = {
+        {"aux.dem as the output", "in.dem\naux.dem\nout.dem\n", "brunavel: 'aux.dem'" + device, true},
+        {"COM1.DEM, in upper case, with a folder", "in.dem\nsub\\COM1.DEM\nout.dem\n", "brunavel: 'COM1.DEM'" + device,
+         true},
+        {"con. with a trailing dot, and LPT3 with blanks", "in.dem\ncon.\nlpt3  .txt\nout.dem\n",
+         "brunavel: 'con.'" + device + "brunavel: 'lpt3  .txt'" + device, true},
+        {"con as the input", "con\nin.dem\nout.dem\n", "brunavel: 'con'" + device, true},
+        {"a colon in a name", "in.dem\nab:c.dem\nout.dem\n",
+         "brunavel: 'ab:c.dem' holds ':', which Windows does not allow in a file name\n", true},
+        {"a drive that does not exist", "in.dem\nq:\\out.dem\nout.dem\n",
+         "brunavel: cannot open 'q:\\out.dem': " + testing_support::said(testing_support::kNoSuchDrive) + "\n", true},
+        {"NUL alone throws the output away", "in.dem\nNUL\n", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        std::filesystem::create_directory(dir / "sub");
+        RunResult r = testing_support::run_brunavel(dir, c.script);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(dir.exists("out.dem"), c.output_made);
+        if (c.output_made) {
+            EXPECT_TRUE(SameBytes(fixtures::checked_in("three-by-two.usgs"), dir.read("out.dem")));
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
     }
 }
 
