@@ -26,7 +26,6 @@ using Bytes = std::vector<std::uint8_t>;
 using testing_support::RunResult;
 using testing_support::SameBytes;
 using testing_support::TempDir;
-using transcript::ends_early;
 
 Bytes header_only(microdem::Header h) { return microdem::header_bytes(h); }
 
@@ -188,8 +187,9 @@ std::vector<BadInput> bad_inputs() {
          usgs_file(cut_a, {{1, 120, 240, 120, 120, {120}}, {2, 130, 240, 32767, 0, {}}, {3, 140, 240, 32767, 0, {}}}),
          1,
          "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
-         "prefix; it is most likely not a MicroDem file\n" +
-             ends_early(6, 3)});
+         "prefix; it is most likely not a MicroDem file\n"
+         "brunavel: warning: the input file 'in.dem' ends 6 bytes early; 3 elevations are missing and written as "
+         "voids\n"});
     unsigned_cut.pop_back();
     rows.push_back({"no signature and a byte less than half the grid", unsigned_cut, kRefusedRun, std::nullopt, 1,
                     refused("its header gives a grid of 3 columns of 2 elevations and no signature byte, and only 5 "
@@ -443,6 +443,33 @@ TEST(BadInput, FileCutAtEveryOffset) {
     ASSERT_EQ(whole.size(), at.header + 12);
     const std::vector<std::size_t> end_to_end = boundary_cuts(at);
 
+    // The warning of a cut inside the grid, by the bytes of the grid that
+    // the file holds.
+    const std::string ends_early[] = {
+        "brunavel: warning: the input file 'in.dem' ends 12 bytes early; 6 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 11 bytes early; 6 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 10 bytes early; 5 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 9 bytes early; 5 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 8 bytes early; 4 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 7 bytes early; 4 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 6 bytes early; 3 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 5 bytes early; 3 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 4 bytes early; 2 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 3 bytes early; 2 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 2 bytes early; 1 elevation is missing and written as a void\n",
+        "brunavel: warning: the input file 'in.dem' ends 1 byte early; 1 elevation is missing and written as a void\n",
+        "",
+    };
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         TempDir dir;
@@ -473,7 +500,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
             ASSERT_EQ(v.exit_status, 0);
             EXPECT_TRUE(SameBytes(v.out, r.out));
             EXPECT_TRUE(SameBytes(dir.read("voided.out"), dir.read("out.dem")));
-            EXPECT_EQ(r.err, cut == whole.size() ? "" : ends_early(whole.size() - cut, 6 - held));
+            EXPECT_EQ(r.err, ends_early[cut - at.header]);
         }
 
         if (std::find(end_to_end.begin(), end_to_end.end(), cut) == end_to_end.end()) continue;
