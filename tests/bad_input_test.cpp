@@ -48,10 +48,14 @@ std::string refused(const std::string& reason) {
 // The answers: a file that converts is followed by the output's name.
 std::string script(bool converts) { return converts ? "in.dem\nout.dem\n" : "in.dem\n"; }
 
-// A file in which no '*' after the first byte ends a text prefix.
+// A file in which no '*' after the first byte ends a text prefix, and
+// which holds a byte that is no text.
 std::string not_microdem(std::size_t bytes) {
     return refused("no '*' ends a text prefix in its " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"));
 }
+
+// A file of text alone, with no '*' after its first byte.
+const std::string kOnlyText = refused("it holds only text");
 
 // Of a refused file nothing is shown but the failure message, and the question again.
 const std::string kRefusedRun = transcript::banner() + transcript::input_question() +
@@ -83,14 +87,18 @@ std::vector<BadInput> bad_inputs() {
     std::vector<BadInput> rows;
 
     // Refused once the header is read: nothing of it is shown, no output is made.
-    rows.push_back({"one byte", {'M'}, kRefusedRun, std::nullopt, 1, not_microdem(1)});
+    rows.push_back({"one byte", {'M'}, kRefusedRun, std::nullopt, 1, kOnlyText});
     rows.push_back(
         {"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, kRefusedRun, std::nullopt, 1, not_microdem(7)});
+    rows.push_back(
+        {"text after a first byte that is none", {1, 'a', 'b'}, kRefusedRun, std::nullopt, 1, not_microdem(3)});
+    rows.push_back({"a text file saved on Windows: UTF-8, a tab, CR LF, Ctrl-Z at the end",
+                    with({}, "H\xC3\xB6he\tm\r\n1204\r\n\x1A"), kRefusedRun, std::nullopt, 1, kOnlyText});
     const std::string usgs = fixtures::checked_in("three-by-two.usgs");
     rows.push_back({"a USGS DEM that the converter wrote", Bytes(usgs.begin(), usgs.end()), kRefusedRun, std::nullopt,
                     1, refused("it is a USGS DEM file already")});
     const std::string csv = "x,y,z\n500010,3999990,1204\n";
-    rows.push_back({"a CSV text of elevations", with({}, csv), kRefusedRun, std::nullopt, 1, not_microdem(csv.size())});
+    rows.push_back({"a CSV text of elevations", with({}, csv), kRefusedRun, std::nullopt, 1, kOnlyText});
     rows.push_back({"a header of ten bytes",
                     {'x', '*', 'a', 'b', 'c', '\n', 3, 0, 2, 0},
                     kRefusedRun,
@@ -317,7 +325,7 @@ TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
         dir.write("in.dem", bytes);
         RunResult r = testing_support::run_brunavel(dir, script(false));
         EXPECT_EQ(r.exit_status, 1);
-        EXPECT_EQ(r.err, c.usgs ? refused("it is a USGS DEM file already") : not_microdem(usgs.size()));
+        EXPECT_EQ(r.err, c.usgs ? refused("it is a USGS DEM file already") : kOnlyText);
         EXPECT_TRUE(SameBytes(kRefusedRun, r.out));
         EXPECT_FALSE(dir.exists("out.dem"));
         if (c.usgs && gdal) {
@@ -330,7 +338,7 @@ TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
         TempDir dir;
         dir.write("in.dem", usgs.substr(0, size));
         RunResult r = testing_support::run_brunavel(dir, script(false));
-        EXPECT_EQ(r.err, size == 168 ? refused("it is a USGS DEM file already") : not_microdem(size));
+        EXPECT_EQ(r.err, size == 168 ? refused("it is a USGS DEM file already") : kOnlyText);
     }
 }
 
@@ -483,7 +491,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
             std::string held = std::to_string(cut);
             EXPECT_EQ(r.err, cut == 0 ? stopped_in_header("is empty")
                              : cut <= at.star
-                                 ? not_microdem(cut)
+                                 ? kOnlyText
                                  : stopped_in_header("ends inside its header: it holds " + held +
                                                      " of the 145 bytes of its text prefix and header body"));
             EXPECT_FALSE(dir.exists("out.dem"));
