@@ -14,7 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "driver/progress.h"
 #include "output/output_file.h"
 #include "platform/interrupt.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 // How far the writing of the profiles has got, as one line on standard
 // error, when that is a terminal and the writing takes longer than half a
