@@ -20,9 +20,9 @@ struct Binding {
 };
 
 struct Rules {
-    terminal::WholeKey whole_key;                      // the bytes of one key press
+    terminal::WholeKey whole_key;                       // the bytes of one key press
     std::function<bool(std::string_view key)> dropped;  // a key press never given to the editor
-    std::vector<Binding> bindings;                     // bound before the user's own (~/.editrc)
+    std::vector<Binding> bindings;                      // bound before the user's own (~/.editrc)
     // The names that Tab offers for the line typed so far.
     std::function<std::vector<std::string>(const std::string& typed)> candidates;
 };
