@@ -61,9 +61,9 @@ void wait_key(int stream, const std::function<void()>& shown, const WholeKey& wh
 
 // The same bytes read in each code page in which a program of this system
 // may have written a file name that is not UTF-8, as UTF-8, the likeliest
-// first: on Windows the console's (the OEM code page, in which cmd.exe's
-// echo writes, where there is no console) and the ANSI one (Notepad's
-// "ANSI"). None where names are bytes (POSIX).
+// first: on Windows the console's (in which cmd.exe's echo writes), then
+// the ANSI one (Notepad's "ANSI"); without a console the ANSI one, then
+// the OEM one. None where names are bytes (POSIX).
 std::vector<std::string> narrow_readings(std::string_view bytes);
 
 }  // namespace terminal

@@ -224,13 +224,15 @@ void terminal::wait_key(int stream, const std::function<void()>& shown, const Wh
 
 // What cmd.exe's echo and other console programs write into an answer
 // file is in the console's input code page (437 or 850 where the ANSI one
-// is 1252), which is the OEM code page of a new console where the program
-// has none; Notepad's "ANSI" is the ANSI code page.
+// is 1252); Notepad's "ANSI" is the ANSI code page. A program without a
+// console reads the ANSI code page first, in which programs without one
+// write (cmd.exe itself, under Wine), and then the OEM one, a new
+// console's.
 std::vector<std::string> terminal::narrow_readings(std::string_view bytes) {
     std::vector<std::string> readings;
     if (bytes.empty() || bytes.size() > INT_MAX) return readings;
     UINT console = GetConsoleCP();  // 0 without a console
-    const UINT code_pages[] = {console != 0 ? console : GetOEMCP(), GetACP()};
+    const UINT code_pages[] = {console != 0 ? console : GetACP(), console != 0 ? GetACP() : GetOEMCP()};
     for (std::size_t i = 0; i < std::size(code_pages); ++i) {
         if (i > 0 && code_pages[i] == code_pages[0]) continue;
         int size = static_cast<int>(bytes.size());

@@ -1,10 +1,11 @@
 // Answer files as Windows programs save them, read by brunavel.exe under
 // Wine: UTF-16BE after its byte order mark, and answers that are not UTF-8
 // in the code page that names the file: cmd.exe's echo writes the
-// console's (the OEM code page, 437, where the program has no console),
-// Notepad's "ANSI" the ANSI one (1252). Wine takes its code pages from the
-// locale, here C.UTF-8 (which also lets it read the UTF-8 names of the
-// Linux folders); a console's own code page is set with chcp.
+// console's, Notepad's "ANSI" the ANSI one (1252). A program without a
+// console reads the ANSI code page first, then the OEM one (437). Wine
+// takes its code pages from the locale, here C.UTF-8 (which also lets it
+// read the UTF-8 names of the Linux folders); a console's own code page is
+// set with chcp.
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,10 @@ std::string utf16be_file(std::u16string_view text) {
     return bytes;
 }
 
-// A name that names nothing is read in the console's code page, as the
-// message shows it; a new output's name in the code page that an earlier
-// answer was found in, or that names its folder, else the console's.
+// Without a console: a name that names nothing is read in the ANSI code
+// page, as the message shows it; a new output's name in the code page that
+// an earlier answer was found in, or that names its folder, else the ANSI
+// one.
 TEST(WindowsAnswers, ReadInTheCodePageThatNamesTheFile) {
     SKIP_UNLESS_WINDOWS_BUILD();
     struct Case {
@@ -70,24 +72,47 @@ TEST(WindowsAnswers, ReadInTheCodePageThatNamesTheFile) {
     } cases[] = {
         {"Notepad's ANSI", kName, kAnsiName + "\r\n" + kAnsiOutput + "\r\n", {}, "", kOutput},
         {"cmd.exe's echo, in the OEM code page", kName, kOemName + "\r\n" + kOemOutput + "\r\n", {}, "", kOutput},
-        {"UTF-16BE after its mark: key waits and names beyond ASCII", "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98.dem",
-         utf16be_file(u"\r\nh\u00F6he-\u6A19\u9AD8.dem\r\nsortie-\u00E9t\u00E9.dem\r\n\r\n"), {}, "",
+        {"UTF-16BE after its mark: key waits and names beyond ASCII",
+         "h\xC3\xB6he-\xE6\xA8\x99\xE9\xAB\x98.dem",
+         utf16be_file(u"\r\nh\u00F6he-\u6A19\u9AD8.dem\r\nsortie-\u00E9t\u00E9.dem\r\n\r\n"),
+         {},
+         "",
          "sortie-\xC3\xA9t\xC3\xA9.dem"},
         {"a pasted name in quotes", kName, "\"" + kAnsiName + "\"\r\nout.dem\r\n", {}, "", "out.dem"},
-        {"a name of nothing, in the console's code page", "in.dem", "M\xFCller.dem\r\nin.dem\r\nout.dem\r\n",
-         {"M\xE2\x81\xBFller.dem"},  // "Mⁿller.dem"
-         transcript::why_not_open("M\xE2\x81\xBFller.dem", testing_support::said(testing_support::kFileNotFound)),
+        {"a name of nothing, in the ANSI code page",
+         "in.dem",
+         "M\xFCller.dem\r\nin.dem\r\nout.dem\r\n",
+         {"M\xC3\xBCller.dem"},  // not "M\u207fller.dem", as 437 reads it
+         transcript::why_not_open("M\xC3\xBCller.dem", testing_support::said(testing_support::kFileNotFound)),
          "out.dem"},
-        {"a new output in a folder that only ANSI's reading names", "in.dem", "in.dem\r\nH\xF6he\\out.dem\r\n", {},
-         "", "H\xC3\xB6he/out.dem"},
-        {"a new output, and nothing to tell: the console's code page", "in.dem", "in.dem\r\nM\xFCller.usgs.dem\r\n",
-         {}, "", "M\xE2\x81\xBFller.usgs.dem"},
+        {"a new output in a folder that only the OEM reading names",
+         "in.dem",
+         "in.dem\r\n\x81"
+         "ber\\out.dem\r\n",
+         {},
+         "",
+         "\xC3\xBC"
+         "ber/out.dem"},
+        {"a new output after an input found in the OEM code page",
+         kName,
+         kOemName + "\r\nM\x81ller.usgs.dem\r\n",
+         {},
+         "",
+         "M\xC3\xBCller.usgs.dem"},
+        {"a new output, and nothing to tell: the ANSI code page",
+         "in.dem",
+         "in.dem\r\nM\xFCller.usgs.dem\r\n",
+         {},
+         "",
+         "M\xC3\xBCller.usgs.dem"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         dir.write(c.input_name, fixtures::three_by_two());
-        std::filesystem::create_directory(dir / "H\xC3\xB6he");
+        std::filesystem::create_directory(dir /
+                                          "\xC3\xBC"
+                                          "ber");  // "über"
         RunResult r = testing_support::run_brunavel(dir, c.script, kCodePages437And1252);
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.err, c.err);
@@ -110,11 +135,12 @@ TEST(WindowsConsole, AnswersInTheConsolesCodePage) {
     dir.write("S\xC3\xB8ndre.dem", fixtures::three_by_two());
     dir.write("answers.txt", std::string("S\x9Bndre.dem\r\nS\x9Bndre.usgs.dem\r\n"));
     std::string wine = shell_quoted(std::getenv("BRUNAVEL_TEST_RUNNER"));
-    std::string command = "cd " + shell_quoted(dir.path().string()) + " && cp " +
-                          shell_quoted(std::getenv("BRUNAVEL_TEST_BINARY")) + " brunavel.exe && LC_ALL=C.UTF-8 " +
-                          testing_support::with_default_signals(
-                              wine + " cmd /c " + shell_quoted("chcp 850 >nul & brunavel.exe < answers.txt")) +
-                          "; echo EXIT=$?; exec sleep 600";
+    std::string command =
+        "cd " + shell_quoted(dir.path().string()) + " && cp " + shell_quoted(std::getenv("BRUNAVEL_TEST_BINARY")) +
+        " brunavel.exe && LC_ALL=C.UTF-8 " +
+        testing_support::with_default_signals(wine + " cmd /c " +
+                                              shell_quoted("chcp 850 >nul & brunavel.exe < answers.txt")) +
+        "; echo EXIT=$?; exec sleep 600";
     testing_support::TmuxPane console(command, 100, 60, 30);
     std::string s = console.wait_for("EXIT=");
     EXPECT_NE(s.find("Done\nEXIT=0"), std::string::npos) << s;
