@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "input/input_file.h"
 #include "input/microdem_evidence.h"
 #include "output/output_file.h"

@@ -26,7 +26,6 @@ using Bytes = std::vector<std::uint8_t>;
 using testing_support::RunResult;
 using testing_support::SameBytes;
 using testing_support::TempDir;
-using transcript::ends_early;
 
 Bytes header_only(microdem::Header h) { return microdem::header_bytes(h); }
 
@@ -49,10 +48,14 @@ std::string refused(const std::string& reason) {
 // The answers: a file that converts is followed by the output's name.
 std::string script(bool converts) { return converts ? "in.dem\nout.dem\n" : "in.dem\n"; }
 
-// A file in which no '*' after the first byte ends a text prefix.
+// A file in which no '*' after the first byte ends a text prefix, and
+// which holds a byte that is no text.
 std::string not_microdem(std::size_t bytes) {
     return refused("no '*' ends a text prefix in its " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes"));
 }
+
+// A file of text alone, with no '*' after its first byte.
+const std::string kOnlyText = refused("it holds only text");
 
 // Of a refused file nothing is shown but the failure message, and the question again.
 const std::string kRefusedRun = transcript::banner() + transcript::input_question() +
@@ -84,14 +87,18 @@ std::vector<BadInput> bad_inputs() {
     std::vector<BadInput> rows;
 
     // Refused once the header is read: nothing of it is shown, no output is made.
-    rows.push_back({"one byte", {'M'}, kRefusedRun, std::nullopt, 1, not_microdem(1)});
+    rows.push_back({"one byte", {'M'}, kRefusedRun, std::nullopt, 1, kOnlyText});
     rows.push_back(
         {"no '*' after the first byte", {'*', 'a', 'b', 'c', 13, 3, 0}, kRefusedRun, std::nullopt, 1, not_microdem(7)});
+    rows.push_back(
+        {"text after a first byte that is none", {1, 'a', 'b'}, kRefusedRun, std::nullopt, 1, not_microdem(3)});
+    rows.push_back({"a text file saved on Windows: UTF-8, a tab, CR LF, Ctrl-Z at the end",
+                    with({}, "H\xC3\xB6he\tm\r\n1204\r\n\x1A"), kRefusedRun, std::nullopt, 1, kOnlyText});
     const std::string usgs = fixtures::checked_in("three-by-two.usgs");
     rows.push_back({"a USGS DEM that the converter wrote", Bytes(usgs.begin(), usgs.end()), kRefusedRun, std::nullopt,
                     1, refused("it is a USGS DEM file already")});
     const std::string csv = "x,y,z\n500010,3999990,1204\n";
-    rows.push_back({"a CSV text of elevations", with({}, csv), kRefusedRun, std::nullopt, 1, not_microdem(csv.size())});
+    rows.push_back({"a CSV text of elevations", with({}, csv), kRefusedRun, std::nullopt, 1, kOnlyText});
     rows.push_back({"a header of ten bytes",
                     {'x', '*', 'a', 'b', 'c', '\n', 3, 0, 2, 0},
                     kRefusedRun,
@@ -188,8 +195,9 @@ std::vector<BadInput> bad_inputs() {
          usgs_file(cut_a, {{1, 120, 240, 120, 120, {120}}, {2, 130, 240, 32767, 0, {}}, {3, 140, 240, 32767, 0, {}}}),
          1,
          "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text "
-         "prefix; it is most likely not a MicroDem file\n" +
-             ends_early(6, 3)});
+         "prefix; it is most likely not a MicroDem file\n"
+         "brunavel: warning: the input file 'in.dem' ends 6 bytes early; 3 elevations are missing and written as "
+         "voids\n"});
     unsigned_cut.pop_back();
     rows.push_back({"no signature and a byte less than half the grid", unsigned_cut, kRefusedRun, std::nullopt, 1,
                     refused("its header gives a grid of 3 columns of 2 elevations and no signature byte, and only 5 "
@@ -318,7 +326,7 @@ TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
         dir.write("in.dem", bytes);
         RunResult r = testing_support::run_brunavel(dir, script(false));
         EXPECT_EQ(r.exit_status, 1);
-        EXPECT_EQ(r.err, c.usgs ? refused("it is a USGS DEM file already") : not_microdem(usgs.size()));
+        EXPECT_EQ(r.err, c.usgs ? refused("it is a USGS DEM file already") : kOnlyText);
         EXPECT_TRUE(SameBytes(kRefusedRun, r.out));
         EXPECT_FALSE(dir.exists("out.dem"));
         if (c.usgs && gdal) {
@@ -331,7 +339,7 @@ TEST(BadInput, UsgsDemIsToldByTheFixedFieldsOfItsTypeARecord) {
         TempDir dir;
         dir.write("in.dem", usgs.substr(0, size));
         RunResult r = testing_support::run_brunavel(dir, script(false));
-        EXPECT_EQ(r.err, size == 168 ? refused("it is a USGS DEM file already") : not_microdem(size));
+        EXPECT_EQ(r.err, size == 168 ? refused("it is a USGS DEM file already") : kOnlyText);
     }
 }
 
@@ -444,6 +452,33 @@ TEST(BadInput, FileCutAtEveryOffset) {
     ASSERT_EQ(whole.size(), at.header + 12);
     const std::vector<std::size_t> end_to_end = boundary_cuts(at);
 
+    // The warning of a cut inside the grid, by the bytes of the grid that
+    // the file holds.
+    const std::string ends_early[] = {
+        "brunavel: warning: the input file 'in.dem' ends 12 bytes early; 6 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 11 bytes early; 6 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 10 bytes early; 5 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 9 bytes early; 5 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 8 bytes early; 4 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 7 bytes early; 4 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 6 bytes early; 3 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 5 bytes early; 3 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 4 bytes early; 2 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 3 bytes early; 2 elevations are missing and written as "
+        "voids\n",
+        "brunavel: warning: the input file 'in.dem' ends 2 bytes early; 1 elevation is missing and written as a void\n",
+        "brunavel: warning: the input file 'in.dem' ends 1 byte early; 1 elevation is missing and written as a void\n",
+        "",
+    };
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         TempDir dir;
@@ -457,7 +492,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
             std::string held = std::to_string(cut);
             EXPECT_EQ(r.err, cut == 0 ? stopped_in_header("is empty")
                              : cut <= at.star
-                                 ? not_microdem(cut)
+                                 ? kOnlyText
                                  : stopped_in_header("ends inside its header: it holds " + held +
                                                      " of the 145 bytes of its text prefix and header body"));
             EXPECT_FALSE(dir.exists("out.dem"));
@@ -474,7 +509,7 @@ TEST(BadInput, FileCutAtEveryOffset) {
             ASSERT_EQ(v.exit_status, 0);
             EXPECT_TRUE(SameBytes(v.out, r.out));
             EXPECT_TRUE(SameBytes(dir.read("voided.out"), dir.read("out.dem")));
-            EXPECT_EQ(r.err, cut == whole.size() ? "" : ends_early(whole.size() - cut, 6 - held));
+            EXPECT_EQ(r.err, ends_early[cut - at.header]);
         }
 
         if (std::find(end_to_end.begin(), end_to_end.end(), cut) == end_to_end.end()) continue;

@@ -1,8 +1,8 @@
-// The command line of the real binary: --help, -h and --version print
-// their text and end without the dialogue; one name answers the input
-// question; any other command line gets one note on standard error, and
-// then the dialogue runs exactly as without arguments, with its exit
-// status.
+// The command line, decided in-process for each of its forms and run
+// through the real binary: --help and --version print their text and end
+// without the dialogue; one name answers the input question; any other
+// command line gets one note on standard error, and then the dialogue runs
+// exactly as without arguments, with its exit status.
 
 #include <gtest/gtest.h>
 
@@ -27,77 +27,45 @@ using testing_support::RunResult;
 using testing_support::SameBytes;
 using testing_support::TempDir;
 
-// The usage of each system: the description once, the forms of each apart.
-const std::string kDescription =
-    "\n"
-    "Converts one MicroDem DEM file (the native binary grid of the MicroDem GIS\n"
-    "program) into a USGS native DEM file. It asks on the console for the name\n"
-    "of the MicroDem file, then for the name of the output file. An INPUT-FILE\n"
-    "given, or a file dropped on the program, answers the first question.\n"
-    "A name that does not open, or a file that is not a MicroDem DEM file, is\n"
-    "asked for again.\n"
-    "An existing output file is replaced once the conversion has written it in\n"
-    "full; if the run is interrupted, fails, or the input turns out cut or\n"
-    "doubtful, it is left as it was, but for the few files that are written\n"
-    "in place, which the manual names.\n"
-    "\n"
-    "The answers can come from a pipe or a file, one a line:\n";
-
-const std::string kPosixUsage =
-    "Usage: brunavel [INPUT-FILE]\n"
-    "       brunavel --help | -h | --version\n" +
-    kDescription +
-    "  printf 'IN\\nOUT\\n' | brunavel\n"
-    "\n"
-    "Exit status:\n"
-    "  0    converted, with nothing to report\n"
-    "  1    a warning or an error; a message on standard error says what\n"
-    "  130  ended by Ctrl-C (128 and the number of the signal that ended it)\n"
-    "\n"
-    "The manual page tells more: man brunavel\n";
-
-const std::string kWindowsUsage =
-    "Usage: brunavel.exe [INPUT-FILE]\n"
-    "       brunavel.exe --help | -h | /? | --version\n" +
-    kDescription +
-    "  brunavel.exe < answers.txt                   (cmd.exe)\n"
-    "  Get-Content answers.txt | .\\brunavel.exe     (PowerShell)\n"
-    "\n"
-    "Exit status (%ERRORLEVEL% in cmd.exe, $LASTEXITCODE in PowerShell):\n"
-    "  0            converted, with nothing to report\n"
-    "  1            a warning or an error; a message on standard error says what\n"
-    "  -1073741510  ended by Ctrl-C, Ctrl-Break or closing the console window\n"
-    "\n"
-    "The manual tells more: brunavel.txt, in the folder of brunavel.exe\n";
-
-const std::string& usage() { return testing_support::runs_windows_build() ? kWindowsUsage : kPosixUsage; }
+// The usage that this build's binary prints: the form of the system it
+// was built for, which the Windows build's is under Wine.
+std::string binary_usage() {
+    return usage(testing_support::runs_windows_build() ? UsageForm::windows : UsageForm::posix);
+}
 
 const std::string kVersion = std::string("brunavel ") + BRUNAVEL_VERSION + "\n";
 
 const std::string kNotUsed =
     "brunavel: brunavel takes one argument, the MicroDem file's name; the dialogue asks for both names\n";
 
+// The note on an argument that begins with '-' and is no option.
+std::string not_an_option(const std::string& argument) {
+    return "brunavel: '" + argument +
+           "' is not an option of brunavel (--help, or /? on Windows, lists them); the dialogue asks for both names\n";
+}
+
 RunResult run_with(const TempDir& dir, const std::vector<std::string>& arguments, const std::string& script) {
     return testing_support::run_brunavel(dir, script, RunOptions().args(arguments).timeout(20));
 }
 
-// Each prints its text on standard output, reads nothing and writes no file,
-// whatever else the command line holds. On Windows /? alone asks for the
-// usage too, as Windows programs take it.
+// Each prints its text on standard output, reads nothing and writes no
+// file: the plumbing of what ReadCommandLine decides (the table below).
+// On Windows /? and -? alone ask for the usage too, as Windows programs
+// take them.
 TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
+    const std::string kHelp = binary_usage();
     struct Case {
         std::vector<std::string> arguments;
         const std::string& out;
     };
     std::vector<Case> cases = {
-        {{"--help"}, usage()},
-        {{"-h"}, usage()},
-        {{"--version"}, kVersion},
-        {{"in.dem", "--help"}, usage()},
-        {{"--version", "-h"}, usage()},  // help wins
+        {{"--help"}, kHelp},
         {{"in.dem", "--version"}, kVersion},
     };
-    if (testing_support::runs_windows_build()) cases.push_back({{"/?"}, usage()});
+    if (testing_support::runs_windows_build()) {
+        cases.push_back({{"/?"}, kHelp});
+        cases.push_back({{"-?"}, kHelp});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         TempDir dir;
@@ -114,29 +82,41 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndEnd) {
 // What ReadCommandLine decides, in-process: the options print their text
 // and end the program (help before the version), one argument that is no
 // option answers the input question, and any other command line runs the
-// dialogue as none does, with its note on standard error.
+// dialogue as none does, with its note on standard error: an argument
+// that begins with '-' and is no option is told as what it is, wherever it
+// stands, as Windows users type -v or /? and others mistype --Help; a file
+// whose name begins so is named with its folder.
 TEST(ReadCommandLine, DecidesWhatTheRunDoes) {
     const std::string none;
+    const std::string help = usage(UsageForm::posix);
     struct Case {
         std::vector<std::string> arguments;
         bool runs_dialogue;
         std::optional<std::string> input_name;
-        const std::string& out;
-        const std::string& err;
+        std::string out;
+        std::string err;
     } cases[] = {
         {{}, true, std::nullopt, none, none},
         {{"in.dem"}, true, "in.dem", none, none},
         {{""}, true, "", none, none},  // a name, if one that does not open
-        {{"--help"}, false, std::nullopt, kPosixUsage, none},
-        {{"-h"}, false, std::nullopt, kPosixUsage, none},
+        {{"--help"}, false, std::nullopt, help, none},
+        {{"-h"}, false, std::nullopt, help, none},
         {{"--version"}, false, std::nullopt, kVersion, none},
-        {{"in.dem", "--help"}, false, std::nullopt, kPosixUsage, none},
-        {{"--version", "-h"}, false, std::nullopt, kPosixUsage, none},
+        {{"in.dem", "--help"}, false, std::nullopt, help, none},
+        {{"--version", "-h"}, false, std::nullopt, help, none},
         {{"in.dem", "--version"}, false, std::nullopt, kVersion, none},
-        {{"-x"}, true, std::nullopt, none, kNotUsed},
-        {{"--helpme"}, true, std::nullopt, none, kNotUsed},
-        {{"--version=2"}, true, std::nullopt, none, kNotUsed},
-        {{"-"}, true, std::nullopt, none, kNotUsed},
+        {{"-x"}, true, std::nullopt, none, not_an_option("-x")},
+        {{"-v"}, true, std::nullopt, none, not_an_option("-v")},
+        {{"-V"}, true, std::nullopt, none, not_an_option("-V")},
+        {{"--Help"}, true, std::nullopt, none, not_an_option("--Help")},
+        {{"--bogus"}, true, std::nullopt, none, not_an_option("--bogus")},
+        {{"--helpme"}, true, std::nullopt, none, not_an_option("--helpme")},
+        {{"--version=2"}, true, std::nullopt, none, not_an_option("--version=2")},
+        {{"-"}, true, std::nullopt, none, not_an_option("-")},
+        {{"-?"}, true, std::nullopt, none, not_an_option("-?")},  // an option on Windows alone
+        {{"in.dem", "-v"}, true, std::nullopt, none, not_an_option("-v")},
+        {{"-v", "-x"}, true, std::nullopt, none, not_an_option("-v")},  // the first is told
+        {{"./-v.dem"}, true, "./-v.dem", none, none},
         {{"in.dem", "out.dem"}, true, std::nullopt, none, kNotUsed},
         {{"in.dem", ""}, true, std::nullopt, none, kNotUsed},
         {{"/?", "in.dem"}, true, std::nullopt, none, kNotUsed},
@@ -158,26 +138,38 @@ TEST(ReadCommandLine, DecidesWhatTheRunDoes) {
 // answers without arguments (a name that does not open, asked for again,
 // then a conversion).
 TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string note;
+    } cases[] = {
+        {{"in.dem", "out.dem"}, kNotUsed},
+        {{"-v"}, not_an_option("-v")},
+    };
     const std::string script = "missing.dem\nin.dem\nout.dem\n";
-    TempDir plain, dir;
-    for (const TempDir* d : {&plain, &dir}) d->write("in.dem", fixtures::three_by_two());
-    RunResult expected = run_with(plain, {}, script);
-    ASSERT_EQ(expected.exit_status, 0) << expected.err;
-    RunResult r = run_with(dir, {"in.dem", "out.dem"}, script);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, expected.exit_status);
-    EXPECT_TRUE(SameBytes(expected.out, r.out));
-    EXPECT_EQ(r.err, kNotUsed + expected.err);
-    EXPECT_TRUE(SameBytes(plain.read("out.dem"), dir.read("out.dem")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        TempDir plain, dir;
+        for (const TempDir* d : {&plain, &dir}) d->write("in.dem", fixtures::three_by_two());
+        RunResult expected = run_with(plain, {}, script);
+        ASSERT_EQ(expected.exit_status, 0) << expected.err;
+        RunResult r = run_with(dir, c.arguments, script);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, expected.exit_status);
+        EXPECT_TRUE(SameBytes(expected.out, r.out));
+        EXPECT_EQ(r.err, c.note + expected.err);
+        EXPECT_TRUE(SameBytes(plain.read("out.dem"), dir.read("out.dem")));
+    }
 }
 
 // One name is the input question's answer, shown after the question as if
 // typed: the run is the one that gets that name as its first line, with
 // the name on the screen. A name that does not open gets the failure
 // message and the question again, as a typed one does. The names hold
-// blanks and characters beyond ASCII, as Explorer passes them.
+// blanks and characters beyond ASCII, as Explorer passes them; a name that
+// begins with '-' is given with its folder, as the manual page says.
 TEST(CommandLine, OneNameAnswersTheInputQuestion) {
     const std::string name = "north ridge \xC3\xBC\xE6\x9D\xB1.dem";  // "north ridge ü東.dem"
+    const std::string dashed = testing_support::runs_windows_build() ? ".\\-v.dem" : "./-v.dem";
     struct Case {
         const char* what;
         std::string argument;
@@ -191,13 +183,17 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         {"an empty name does not open", "", "\n", name + "\nout.dem\n", 0},
         {"the console input ends at the output question", name, "", "", 1},
         {"/? is a name outside Windows", "/?", "", name + "\nout.dem\n", 0},
+        {"a name that begins with '-', after its folder", dashed, "", "out.dem\n", 0},
     };
     const std::size_t input_asked = transcript::banner().size() + transcript::input_question().size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.argument == "/?" && testing_support::runs_windows_build()) continue;  // the usage
         TempDir plain, dir;
-        for (const TempDir* d : {&plain, &dir}) d->write(name, fixtures::three_by_two());
+        for (const TempDir* d : {&plain, &dir}) {
+            d->write(name, fixtures::three_by_two());
+            d->write("-v.dem", fixtures::three_by_two());
+        }
         RunResult typed = run_with(plain, {}, c.banner_key + c.argument + "\n" + c.script);
         ASSERT_EQ(typed.exit_status, c.exit_status) << typed.err;
         RunResult r = run_with(dir, {c.argument}, c.banner_key + c.script);
@@ -221,7 +217,7 @@ TEST(CommandLine, NoteComesBeforeTheBanner) {
     RunResult r =
         testing_support::run_brunavel(dir, "in.dem\nout.dem\n", RunOptions().args({"-x"}).join_errors().timeout(20));
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_TRUE(r.out.starts_with(kNotUsed + transcript::banner())) << r.out.substr(0, 200);
+    EXPECT_TRUE(r.out.starts_with(not_an_option("-x") + transcript::banner())) << r.out.substr(0, 200);
 }
 
 // The release has one source, the build's project version: the manual

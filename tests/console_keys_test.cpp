@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_keys.h"
+#include "console/keys.h"
 
 namespace {
 

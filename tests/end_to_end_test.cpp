@@ -390,7 +390,9 @@ TEST(EndToEnd, DamagedSampleStillConverts) {
         {"signature byte changed", unsigned_sample,
          "brunavel: warning: the input file 'in.dem' lacks the MicroDem signature byte (13) after its text prefix; "
          "it is most likely not a MicroDem file\n"},
-        {"cut in its grid", cut_sample, transcript::ends_early(300, 150)},
+        {"cut in its grid", cut_sample,
+         "brunavel: warning: the input file 'in.dem' ends 300 bytes early; 150 elevations are missing and written "
+         "as voids\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -480,7 +482,9 @@ TEST(EndToEnd, TruncatedGridGivesVoidsAndAWarning) {
     dir.write("in.dem", bytes);
     RunResult r = testing_support::run_brunavel(dir, "in.dem\nout.dem\n");
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, transcript::ends_early(3, 2));
+    EXPECT_EQ(r.err,
+              "brunavel: warning: the input file 'in.dem' ends 3 bytes early; 2 elevations are missing and written as "
+              "voids\n");
     EXPECT_TRUE(SameBytes(transcript::whole_run(kHeaderEcho, kCornerEcho), r.out));
     std::string golden = three_by_two_usgs();
     std::string expected = golden.substr(0, 3 * testing_support::kRecordBytes) +

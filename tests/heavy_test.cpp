@@ -237,7 +237,10 @@ TEST(Largest, ClaimOf32767By32767In200BytesGivesVoids) {
     EXPECT_EQ(checked.get(), "");
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err, transcript::ends_early(2ull * kMax * kMax - 55, 1ull * kMax * kMax - 27));
+    // 2 * 32767 * 32767 - 55 bytes, 32767 * 32767 - 27 elevations
+    EXPECT_EQ(r.err,
+              "brunavel: warning: the input file 'in.dem' ends 2147352523 bytes early; 1073676262 elevations are "
+              "missing and written as voids\n");
     EXPECT_TRUE(SameBytes(largest_transcript(), r.out));
 }
 

@@ -26,8 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/console_keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "support/processes.h"
 #include "support/run.h"
 

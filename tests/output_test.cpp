@@ -266,7 +266,8 @@ TEST(Output, CutOrDoubtfulInputLeavesAnExistingOutput) {
     } cases[] = {
         {"cut in its grid",
          std::vector<std::uint8_t>(whole.begin(), whole.end() - 3),
-         transcript::ends_early(3, 2),
+         "brunavel: warning: the input file 'in.dem' ends 3 bytes early; 2 elevations are missing and written as "
+         "voids\n",
          {},
          false,
          ""},
@@ -724,7 +725,12 @@ TEST(Output, ConcurrentRunsIntoOneNameEachFinishWhole) {
                                                  "brunavel: 'out.dem' is in use by another program\n"
                                                  "brunavel: the answers ended before an output file was named; "
                                                  "nothing was written\n";
-                EXPECT_TRUE(taken || refused || held) << r.err;
+                // Or another run replaced it as this one looked at it.
+                const bool changed = r.err ==
+                                     "brunavel: 'out.dem' changed after it was examined; nothing was written to it\n"
+                                     "brunavel: the answers ended before an output file was named; nothing was "
+                                     "written\n";
+                EXPECT_TRUE(taken || refused || held || changed) << r.err;
                 continue;
             }
             EXPECT_EQ(r.exit_status, 0);

@@ -192,7 +192,8 @@ TEST(Reader, FileEndingInTheHeaderStopsTheRun) {
         Bytes bytes;
         const char* error;
     } cases[] = {
-        {{'*'},
+        {{'*'}, "brunavel: 'in.dem' is not a MicroDem DEM file: it holds only text; nothing was converted\n"},
+        {{0},
          "brunavel: 'in.dem' is not a MicroDem DEM file: no '*' ends a text prefix in its 1 byte; nothing "
          "was converted\n"},
         {{'x', '*'},

@@ -1,3 +1,6 @@
+// The command line: what each form of it asks for (ReadCommandLine), the
+// usage and version texts, and their writing to the standard streams.
+
 #include "driver/arguments.h"
 
 #include <cerrno>
@@ -11,36 +14,42 @@ namespace {
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kShortHelpOption = "-h";
 constexpr std::string_view kVersionOption = "--version";
-#ifdef _WIN32
-// Windows programs print their usage for /? alone; elsewhere it names a file.
-constexpr std::string_view kWindowsHelpOption = "/?";
-#endif
+// Windows programs print their usage for /? alone, and many for -? too;
+// elsewhere /? names a file, and -? is no option.
+constexpr std::string_view kWindowsHelpOptions[] = {"/?", "-?"};
 
-// The usage: the lines of every system once, and the lines that name the
-// program, scripted use, the statuses and the manual in each system's form.
-#ifdef _WIN32
-#define BRUNAVEL_PROGRAM "brunavel.exe"
-#define BRUNAVEL_HELP_OPTIONS "--help | -h | /?"
-constexpr std::string_view kScriptedUse =
+// What the usage says in each system's own form: the program's name, its
+// help options, scripted use, the statuses and where the manual is.
+struct SystemUsage {
+    std::string_view program;
+    std::string_view help_options;
+    std::string_view scripted_use;
+    std::string_view exit_status_head;
+    std::string_view ended_status;
+    std::string_view ended_meaning;
+    std::string_view more;
+};
+
+constexpr SystemUsage kPosixUsage = {
+    "brunavel",
+    "--help | -h",
+    "  printf 'IN\\nOUT\\n' | brunavel\n",
+    "Exit status:\n",
+    "130",
+    "ended by Ctrl-C (128 and the number of the signal that ended it)",
+    "The manual page tells more: man brunavel\n",
+};
+
+constexpr SystemUsage kWindowsUsage = {
+    "brunavel.exe",
+    "--help | -h | /? | -?",
     "  brunavel.exe < answers.txt                   (cmd.exe)\n"
-    "  Get-Content answers.txt | .\\brunavel.exe     (PowerShell)\n";
-constexpr std::string_view kExitStatusHead = "Exit status (%ERRORLEVEL% in cmd.exe, $LASTEXITCODE in PowerShell):\n";
-constexpr std::string_view kEndedStatus = "-1073741510";  // STATUS_CONTROL_C_EXIT as a signed number
-constexpr std::string_view kEndedMeaning = "ended by Ctrl-C, Ctrl-Break or closing the console window";
-constexpr std::string_view kMoreText = "The manual tells more: brunavel.txt, in the folder of brunavel.exe\n";
-#else
-#define BRUNAVEL_PROGRAM "brunavel"
-#define BRUNAVEL_HELP_OPTIONS "--help | -h"
-constexpr std::string_view kScriptedUse = "  printf 'IN\\nOUT\\n' | brunavel\n";
-constexpr std::string_view kExitStatusHead = "Exit status:\n";
-constexpr std::string_view kEndedStatus = "130";
-constexpr std::string_view kEndedMeaning = "ended by Ctrl-C (128 and the number of the signal that ended it)";
-constexpr std::string_view kMoreText = "The manual page tells more: man brunavel\n";
-#endif
-
-constexpr std::string_view kSynopsis = "Usage: " BRUNAVEL_PROGRAM
-                                       " [INPUT-FILE]\n"
-                                       "       " BRUNAVEL_PROGRAM " " BRUNAVEL_HELP_OPTIONS " | --version\n";
+    "  Get-Content answers.txt | .\\brunavel.exe     (PowerShell)\n",
+    "Exit status (%ERRORLEVEL% in cmd.exe, $LASTEXITCODE in PowerShell):\n",
+    "-1073741510",  // STATUS_CONTROL_C_EXIT as a signed number
+    "ended by Ctrl-C, Ctrl-Break or closing the console window",
+    "The manual tells more: brunavel.txt, in the folder of brunavel.exe\n",
+};
 
 constexpr std::string_view kDescription =
     "\n"
@@ -57,32 +66,16 @@ constexpr std::string_view kDescription =
     "\n"
     "The answers can come from a pipe or a file, one a line:\n";
 
-struct Status {
-    std::string_view status;
-    std::string_view meaning;
-};
-constexpr Status kStatuses[] = {
-    {"0", "converted, with nothing to report"},
-    {"1", "a warning or an error; a message on standard error says what"},
-    {kEndedStatus, kEndedMeaning},
-};
-
-#undef BRUNAVEL_PROGRAM
-#undef BRUNAVEL_HELP_OPTIONS
-
-// The statuses in a column of the longest one's width, and two blanks.
-std::string usage() {
-    std::string text = std::string(kSynopsis) + std::string(kDescription) + std::string(kScriptedUse) + "\n" +
-                       std::string(kExitStatusHead);
-    for (const Status& s : kStatuses) {
-        text += "  " + std::string(s.status) + std::string(kEndedStatus.size() - s.status.size() + 2, ' ');
-        text += std::string(s.meaning) + "\n";
-    }
-    return text + "\n" + std::string(kMoreText);
-}
+constexpr std::string_view kConverted = "converted, with nothing to report";
+constexpr std::string_view kFailed = "a warning or an error; a message on standard error says what";
 
 constexpr std::string_view kNotUsed =
     "brunavel: brunavel takes one argument, the MicroDem file's name; the dialogue asks for both names\n";
+
+std::string not_an_option(const std::string& argument) {
+    return "brunavel: '" + argument +
+           "' is not an option of brunavel (--help, or /? on Windows, lists them); the dialogue asks for both names\n";
+}
 
 // True when any of the arguments is one of the options.
 bool given(std::span<const std::string> arguments, std::initializer_list<std::string_view> options) {
@@ -94,29 +87,66 @@ bool given(std::span<const std::string> arguments, std::initializer_list<std::st
     return false;
 }
 
-// An option begins with '-'; so does no name that Explorer passes, which
-// is always a whole path.
-bool is_option(const std::string& argument) { return !argument.empty() && argument[0] == '-'; }
+// Only an option begins with '-': a file whose name does, is named with
+// its folder (./-v.dem). No name that Explorer passes does, as it is
+// always a whole path.
+bool looks_like_option(const std::string& argument) { return !argument.empty() && argument[0] == '-'; }
+
+bool is_windows_help(const std::string& argument) {
+    for (std::string_view option : kWindowsHelpOptions) {
+        if (argument == option) return true;
+    }
+    return false;
+}
+
+// An option of this build's system: -? is one on Windows alone.
+bool is_option(const std::string& argument) {
+    if (argument == kHelpOption || argument == kShortHelpOption || argument == kVersionOption) return true;
+    return kUsageForm == UsageForm::windows && is_windows_help(argument);
+}
 
 bool asks_for_help(std::span<const std::string> arguments) {
-#ifdef _WIN32
-    if (arguments.size() == 1 && arguments[0] == kWindowsHelpOption) return true;
-#endif
+    if (kUsageForm == UsageForm::windows && arguments.size() == 1 && is_windows_help(arguments[0])) return true;
     return given(arguments, {kHelpOption, kShortHelpOption});
 }
 
 }  // namespace
+
+std::string usage(UsageForm form) {
+    const SystemUsage& system = form == UsageForm::windows ? kWindowsUsage : kPosixUsage;
+    std::string text = "Usage: " + std::string(system.program) + " [INPUT-FILE]\n";
+    text += "       " + std::string(system.program) + " " + std::string(system.help_options) + " | --version\n";
+    text += std::string(kDescription) + std::string(system.scripted_use) + "\n" + std::string(system.exit_status_head);
+    // The statuses in a column of the longest one's width, and two blanks.
+    const std::string_view statuses[][2] = {
+        {"0", kConverted}, {"1", kFailed}, {system.ended_status, system.ended_meaning}};
+    for (const auto& [status, meaning] : statuses) {
+        text += "  " + std::string(status) + std::string(system.ended_status.size() - status.size() + 2, ' ');
+        text += std::string(meaning) + "\n";
+    }
+    return text + "\n" + std::string(system.more);
+}
 
 CommandLine ReadCommandLine(std::span<const std::string> arguments) {
     CommandLine command;
     if (arguments.empty()) return command;
     if (asks_for_help(arguments)) {
         command.runs_dialogue = false;
-        command.standard_output = usage();
-    } else if (given(arguments, {kVersionOption})) {
+        command.standard_output = usage(kUsageForm);
+        return command;
+    }
+    if (given(arguments, {kVersionOption})) {
         command.runs_dialogue = false;
         command.standard_output = std::string("brunavel ") + BRUNAVEL_VERSION + "\n";
-    } else if (arguments.size() == 1 && !is_option(arguments[0])) {
+        return command;
+    }
+    for (const std::string& argument : arguments) {
+        if (looks_like_option(argument) && !is_option(argument)) {
+            command.standard_error = not_an_option(argument);
+            return command;
+        }
+    }
+    if (arguments.size() == 1 && !looks_like_option(arguments[0])) {
         command.input_name = arguments[0];
     } else {
         command.standard_error = kNotUsed;

@@ -1,8 +1,9 @@
+// The progress line of the profiles' writing: when it is drawn, over its
+// row of standard error, and its text, shortened to the terminal's width.
+
 #include "driver/progress.h"
 
 #include <cmath>
-#include <string_view>
-#include <utility>
 
 #include "platform/interrupt.h"
 
@@ -29,9 +30,14 @@ std::size_t usable_columns(int columns) {
 
 }  // namespace
 
-Progress::Progress(Console& console, std::int64_t profiles, Now now)
-    : console_(console), profiles_(profiles), now_(std::move(now)),
-      watching_(console.error_is_terminal() && profiles > 0), start_(now_()), next_draw_(start_ + kQuietStart) {}
+ProgressRow error_row(Console& console) {
+    return {console.error_is_terminal(), [&console] { return console.error_columns(); },
+            [&console](std::string_view text) { console.error_rewrite_row(text); }};
+}
+
+Progress::Progress(ProgressRow row, std::int64_t profiles, Now now)
+    : row_(std::move(row)), profiles_(profiles), now_(std::move(now)), watching_(row_.is_terminal && profiles > 0),
+      start_(now_()), next_draw_(start_ + kQuietStart) {}
 
 void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_written) {
     Clock::time_point now = now_();
@@ -41,7 +47,7 @@ void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_wri
     double left = profiles_done > 0
                       ? elapsed * static_cast<double>(profiles_ - profiles_done) / static_cast<double>(profiles_done)
                       : -1;
-    std::size_t columns = usable_columns(console_.error_columns());
+    std::size_t columns = usable_columns(row_.columns());
     // Redrawn over its own row only. A terminal that rewraps its lines when
     // it is narrowed (some do, xterm and the Linux console do not) may keep
     // a fragment of the longer line on the row above: the lesser fault,
@@ -49,13 +55,13 @@ void Progress::update_slowly(std::int64_t profiles_done, std::uint64_t bytes_wri
     // terminals that never rewrapped anything. Open before it is drawn,
     // so that an interrupt's message never lands on the drawn row.
     interrupt::set_error_line_open(true);
-    console_.error_rewrite_row(fitted_progress_line(profiles_done, profiles_, bytes_written, left, columns));
+    row_.rewrite(fitted_progress_line(profiles_done, profiles_, bytes_written, left, columns));
     shown_ = true;
 }
 
 void Progress::finish() {
     if (!shown_) return;
-    console_.error_rewrite_row("");
+    row_.rewrite("");
     shown_ = false;
     watching_ = false;
     interrupt::set_error_line_open(false);

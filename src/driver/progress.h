@@ -4,8 +4,21 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
-#include "platform/console.h"
+#include "console/console.h"
+
+// Where the progress line is drawn: a row of standard error, as its
+// caller knows it.
+struct ProgressRow {
+    bool is_terminal = false;                       // a pipe or a file never gets the line
+    std::function<int()> columns;                   // the terminal's width at each redraw; 0 when not known
+    std::function<void(std::string_view)> rewrite;  // the row's text replaced, the rest of the row erased
+};
+
+// Standard error of the console, as the run draws on it.
+ProgressRow error_row(Console& console);
 
 // How far the writing of the profiles has got, as one line on standard
 // error, when that is a terminal and the writing takes longer than half a
@@ -20,8 +33,10 @@ public:
     using Clock = std::chrono::steady_clock;
     using Now = std::function<Clock::time_point()>;
 
-    // now tells the time; tests give a clock of their own.
-    Progress(Console& console, std::int64_t profiles, Now now = Clock::now);
+    // now tells the time; tests give a clock of their own, and a row.
+    Progress(ProgressRow row, std::int64_t profiles, Now now = Clock::now);
+    Progress(Console& console, std::int64_t profiles, Now now = Clock::now)
+        : Progress(error_row(console), profiles, std::move(now)) {}
     ~Progress() { finish(); }
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -35,7 +50,7 @@ public:
 private:
     void update_slowly(std::int64_t profiles_done, std::uint64_t bytes_written);
 
-    Console& console_;
+    ProgressRow row_;
     std::int64_t profiles_;
     Now now_;
     bool watching_;       // a terminal gets the line, until it is finished

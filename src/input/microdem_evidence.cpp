@@ -150,6 +150,9 @@ std::string refusal(std::span<const std::uint8_t> start, const TextPrefix& prefi
     // The likeliest mistake: the output of a conversion given back as its input.
     if (is_usgs_type_a(prefix)) return "it is a USGS DEM file already";
     if (!prefix.ended) {
+        // Read to its end, and not a byte that is no text: a text file, told as such.
+        bool first_is_text = prefix.first_count > 0 && is_text(prefix.first_bytes[0]);
+        if (!prefix.cut_off && !prefix.holds_control && first_is_text) return "it holds only text";
         return std::string("no '*' ends a text prefix in its ") + (prefix.cut_off ? "first " : "") +
                std::to_string(prefix.scanned) + (prefix.scanned == 1 ? " byte" : " bytes");
     }

@@ -12,8 +12,8 @@ class InputFile;
 
 // What the first bytes of a file tell of whether it can be a MicroDem DEM
 // file at all: the signature of another format, the Type A record of a USGS
-// DEM, a text prefix that no '*' ends, or one whose text holds bytes that
-// are not text. A file that passes is read as a MicroDem file, whatever
+// DEM, text alone, a text prefix that no '*' ends, or one whose text holds
+// bytes that are not text. A file that passes is read as a MicroDem file, whatever
 // else is wrong with it.
 namespace microdem_evidence {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the console and the two files share on POSIX systems. Included by
-// the POSIX sources only.
+// What the terminal, the line editor and the two files share on POSIX
+// systems. Included by the POSIX sources only.
 
 #include <cerrno>
 #include <cstdint>
@@ -27,8 +27,6 @@ auto retry_interrupted(Call call) {
 // The next byte of the key press being read from the terminal fd, waited
 // for a moment only; -1 when none came in time.
 int next_byte_of_key(int fd);
-// The whole key press that began with first (console_keys::whole_key).
-std::string read_whole_key(int fd, unsigned char first);
 
 inline FileIdentity identity_of(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the console and the two files share on Windows: names held as UTF-8
-// bytes passed on as UTF-16, the system's reason for a failure in its own
+// What the terminal and the two files share on Windows: names held as
+// UTF-8 passed on as UTF-16, the system's reason for a failure in its own
 // words, the identity of an open file, writes to the standard streams,
 // and the end of the program by a console event. Included by the Windows
 // sources only.
@@ -28,32 +28,17 @@ inline HANDLE handle(std::intptr_t native) { return reinterpret_cast<HANDLE>(nat
 constexpr DWORD kMaxTransfer = DWORD{1} << 30;
 inline DWORD transfer_size(std::size_t size) { return size > kMaxTransfer ? kMaxTransfer : static_cast<DWORD>(size); }
 
-// The code page of text that is not UTF-8: what cmd.exe's echo and other
-// console programs write into an answer file is in the console's input
-// code page (437 or 850 where the ANSI one is 1252); a program without a
-// console has the ANSI code page alone.
-inline UINT narrow_code_page() {
-    UINT console = GetConsoleCP();  // 0 without a console
-    return console != 0 ? console : CP_ACP;
-}
-
-// The bytes as UTF-16: as UTF-8 when they are valid UTF-8, and otherwise
-// in narrow_code_page(). Empty when the text is too long for the API, or
-// empty.
+// UTF-8 as UTF-16, a byte that is no part of UTF-8 as U+FFFD: the names
+// and the text of the program are UTF-8 (the console reads an answer in
+// another code page into UTF-8). Empty when the text is too long for the
+// API, or empty.
 inline std::wstring wide(std::string_view bytes) {
     if (bytes.empty() || bytes.size() > INT_MAX) return {};
     int size = static_cast<int>(bytes.size());
-    UINT code_page = CP_UTF8;
-    DWORD flags = MB_ERR_INVALID_CHARS;
-    int n = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
-    if (n == 0) {
-        code_page = narrow_code_page();
-        flags = 0;
-        n = MultiByteToWideChar(code_page, flags, bytes.data(), size, nullptr, 0);
-    }
+    int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
     if (n == 0) return {};
     std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(code_page, flags, bytes.data(), size, out.data(), n);
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, out.data(), n);
     return out;
 }
 

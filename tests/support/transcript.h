@@ -102,15 +102,6 @@ inline std::string stopped_after_reading(const std::string& reader_echo) {
     return banner() + input_question() + reader_echo + closing();
 }
 
-// The warning for an in.dem that ends `bytes` bytes early, lacking `elevations` elevations.
-inline std::string ends_early(unsigned long long bytes, unsigned long long elevations) {
-    return "brunavel: warning: the input file 'in.dem' ends " + std::to_string(bytes) +
-           (bytes == 1 ? " byte" : " bytes") + " early; " +
-           (elevations == 1 ? std::string("1 elevation is missing and written as a void")
-                            : std::to_string(elevations) + " elevations are missing and written as voids") +
-           "\n";
-}
-
 // On standard error when the answers end at the input question.
 inline std::string input_ended() {
     return "brunavel: the answers ended before an input file was named; nothing was converted\n";

@@ -1,11 +1,13 @@
 #pragma once
 
-// The bytes of one key press on a POSIX terminal. Terminals send a key that
-// has no character of its own as an escape sequence: ESC [ ... final
-// (arrows, Home, End, PgUp, F5 and up), ESC O x (F1 to F4, keypad), ESC [ [ x
-// (F1 to F5 on the Linux console), or ESC and a character (Alt). A character
-// beyond ASCII comes as its bytes in the locale's character set (UTF-8 on
-// every terminal of today), as many as mbrlen says. The bytes of one key come
+// The keys of a POSIX terminal, as the console reads them: the bytes of one
+// key press, the table of the keys that the line editor binds, and the
+// sequences it is never given. Terminals send a key that has no character
+// of its own as an escape sequence: ESC [ ... final (arrows, Home, End,
+// PgUp, F5 and up), ESC O x (F1 to F4, keypad), ESC [ [ x (F1 to F5 on the
+// Linux console), or ESC and a character (Alt). A character beyond ASCII
+// comes as its bytes in the locale's character set (UTF-8 on every
+// terminal of today), as many as mbrlen says. The bytes of one key come
 // together, so the reader of the next byte waits only a moment for each
 // and returns -1 when none came: that tells a sequence from a lone Esc key.
 

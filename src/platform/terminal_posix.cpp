@@ -1,6 +1,6 @@
-// The console's system calls on POSIX systems: standard streams, the key
-// wait on a terminal and the terminal's width. Line editing is in
-// line_editor_posix.cpp.
+// The standard streams' system calls on POSIX systems: whether one is a
+// terminal, its width, reads and writes, and one key press with line mode
+// and echo off. Line editing is in line_editor_posix.cpp.
 
 #include <cerrno>
 #include <poll.h>
@@ -10,10 +10,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/console.h"
-#include "platform/console_keys.h"
 #include "platform/interrupt.h"
 #include "platform/posix_system.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -30,34 +29,30 @@ int posix_system::next_byte_of_key(int fd) {
     return byte;
 }
 
-std::string posix_system::read_whole_key(int fd, unsigned char first) {
-    return console_keys::whole_key(first, [fd] { return next_byte_of_key(fd); });
-}
-
-bool Console::is_terminal(int stream) { return isatty(stream) == 1; }
+bool terminal::is_terminal(int stream) { return isatty(stream) == 1; }
 
 // A terminal outlives the program that it runs.
-bool Console::window_is_own() { return false; }
+bool terminal::window_is_own() { return false; }
 
-int Console::terminal_columns(int stream) {
+int terminal::columns(int stream) {
     struct winsize size {};
     if (ioctl(stream, TIOCGWINSZ, &size) != 0) return 0;
     return size.ws_col;
 }
 
-FileIdentity Console::stream_identity(int stream) {
+FileIdentity terminal::identity(int stream) {
     struct stat st;
     return fstat(stream, &st) == 0 ? posix_system::identity_of(st) : FileIdentity{};
 }
 
 // CR, the text, erase to the end of the line (CSI K), in one write.
-void Console::rewrite_row_native(int stream, std::string_view text) {
+void terminal::rewrite_row(int stream, std::string_view text) {
     std::string row = "\r";
     row.append(text).append("\x1b[K");
-    write_native(stream, row);
+    write(stream, row);
 }
 
-void Console::write_native(int stream, std::string_view text) {
+void terminal::write(int stream, std::string_view text) {
     while (!text.empty()) {
         ssize_t n = posix_system::retry_interrupted([&] { return ::write(stream, text.data(), text.size()); });
         if (n < 0) return;  // a console that takes no output: nothing more can be said
@@ -65,33 +60,34 @@ void Console::write_native(int stream, std::string_view text) {
     }
 }
 
-std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) {
+// A terminal's own line mode edits what is typed here: Tab is a character.
+std::ptrdiff_t terminal::read(int stream, char* buffer, std::size_t size, const Completion&) {
     return posix_system::retry_interrupted([&] { return ::read(stream, buffer, size); });
 }
 
-// One key press from the terminal, all its bytes, with line mode and echo
-// off; a key typed after it stays in the input. The ending signals stay
-// enabled; the program's end puts the terminal back first
-// (platform/interrupt.h). The prompt is shown once echo is off, so a key
-// pressed as soon as it shows is never echoed.
-void Console::wait_terminal_key() {
+// One key press, all its bytes, with line mode and echo off; a key typed
+// after it stays in the input.
+void terminal::wait_key(int stream, const std::function<void()>& shown, const WholeKey& whole_key) {
     struct termios saved_terminal;
-    if (tcgetattr(in_, &saved_terminal) != 0) {
-        flush();
+    if (tcgetattr(stream, &saved_terminal) != 0) {
+        shown();
         return;
     }
     struct termios raw = saved_terminal;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    interrupt::terminal_changed(in_, &saved_terminal, sizeof saved_terminal);
-    tcsetattr(in_, TCSANOW, &raw);
-    flush();
+    interrupt::terminal_changed(stream, &saved_terminal, sizeof saved_terminal);
+    tcsetattr(stream, TCSANOW, &raw);
+    shown();
 
     unsigned char key;
-    ssize_t n = posix_system::retry_interrupted([&] { return ::read(in_, &key, 1); });
-    if (n == 1) posix_system::read_whole_key(in_, key);
+    ssize_t n = posix_system::retry_interrupted([&] { return ::read(stream, &key, 1); });
+    if (n == 1) whole_key(key, [stream] { return posix_system::next_byte_of_key(stream); });
 
-    tcsetattr(in_, TCSANOW, &saved_terminal);
+    tcsetattr(stream, TCSANOW, &saved_terminal);
     interrupt::terminal_restored();
 }
+
+// A name here is bytes, as a file system holds it.
+std::vector<std::string> terminal::narrow_readings(std::string_view) { return {}; }

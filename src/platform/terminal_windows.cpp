@@ -1,19 +1,20 @@
-// The console's system calls on Windows: the standard handles, lines from
-// a console as UTF-8, and the key wait on a console.
+// The standard streams' system calls on Windows: the standard handles,
+// lines from a console as UTF-8, the key wait on a console, and the code
+// pages of text that is not UTF-8.
 //
 // A pipe or a file is read and written as bytes, with no text translation.
 // A console is written in UTF-16 and read with ReadConsoleW in its own
 // line mode, with the console's line editing; the text typed arrives here
 // as UTF-8, with the CR LF that ends each line (the CR is dropped by the
-// shared code). Ctrl-Z at the start of a line ends the input, as Ctrl-D
-// does on a POSIX terminal. Tab completes file and folder names.
+// console's reading of lines). Ctrl-Z at the start of a line ends the
+// input, as Ctrl-D does on a POSIX terminal. Tab completes the name typed,
+// as the console's rule says.
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/interrupt.h"
+#include "platform/terminal.h"
 #include "platform/windows_system.h"
 
 namespace {
@@ -53,70 +54,6 @@ wchar_t held_surrogate = 0;  // the first half of a pair whose second half is st
 bool at_line_start = true;
 
 constexpr wchar_t kTab = L'\t';
-constexpr wchar_t kQuote = L'"';
-
-bool is_separator(wchar_t c) { return c == L'\\' || c == L'/' || c == L':'; }
-
-// Tab completion of the name typed so far, as cmd.exe completes: the
-// first entry of its folder whose name begins with the last part typed,
-// then the next on each further Tab, in the order of the names as dir
-// shows them on NTFS (ignoring case). The whole answer is one name, so a
-// completed one is put in as it is, with nothing quoted; quotes typed
-// before it are dropped, as a Windows name holds none. A folder gets its
-// backslash, so that completion can go on into it.
-class NameCompletion {
-public:
-    // What the line becomes when Tab is pressed after typed. A folder that
-    // was the only match is completed into on the next Tab.
-    std::wstring next(const std::wstring& typed) {
-        bool into_folder = matches_.size() == 1 && !shown_.empty() && is_separator(shown_.back());
-        if (matches_.empty() || typed != shown_ || into_folder) {
-            find(typed);
-            next_ = 0;
-        }
-        if (matches_.empty()) return typed;
-        shown_ = matches_[next_];
-        next_ = (next_ + 1) % matches_.size();
-        return shown_;
-    }
-
-private:
-    void find(const std::wstring& typed) {
-        matches_.clear();
-        std::wstring text;
-        for (wchar_t c : typed) {
-            if (c != kQuote) text += c;
-        }
-        std::size_t part_start = text.size();
-        while (part_start > 0 && !is_separator(text[part_start - 1])) --part_start;
-        std::wstring folder = text.substr(0, part_start);
-        std::wstring part = text.substr(part_start);
-        WIN32_FIND_DATAW entry;
-        HANDLE search = FindFirstFileW((folder + part + L"*").c_str(), &entry);
-        if (search == INVALID_HANDLE_VALUE) return;
-        do {
-            std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") continue;
-            // The pattern also matches a name by its short 8.3 form: only the name itself counts.
-            if (name.size() < part.size() ||
-                CompareStringOrdinal(name.c_str(), static_cast<int>(part.size()), part.c_str(),
-                                     static_cast<int>(part.size()), TRUE) != CSTR_EQUAL) {
-                continue;
-            }
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) name += L'\\';
-            matches_.push_back(folder + name);
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-        std::sort(matches_.begin(), matches_.end(), [](const std::wstring& a, const std::wstring& b) {
-            return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                        TRUE) == CSTR_LESS_THAN;
-        });
-    }
-
-    std::vector<std::wstring> matches_;
-    std::size_t next_ = 0;
-    std::wstring shown_;  // the line as the last Tab left it
-};
 
 // Puts line on the screen in place of the shown characters that end at
 // the cursor (and those after it, up to shown in all): the line starts
@@ -143,15 +80,15 @@ void show_in_place(HANDLE out, std::size_t before_cursor, std::size_t shown, con
 
 // One read of a line from the console into chunk. Where the console shows
 // what is typed on a console of its own, Tab wakes the read (as cmd.exe
-// has it) and completes the name before the cursor; what follows the
-// cursor is dropped, as cmd.exe drops it, and the read goes on with the
-// completed line as typed so far.
-BOOL read_console_line(HANDLE console, wchar_t* chunk, DWORD capacity, DWORD& got) {
+// has it) and complete gives what the line before the cursor becomes;
+// what follows the cursor is dropped, as cmd.exe drops it, and the read
+// goes on with the completed line as typed so far.
+BOOL read_console_line(HANDLE console, wchar_t* chunk, DWORD capacity, DWORD& got,
+                       const terminal::Completion& complete) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     bool completes = (GetConsoleMode(console, &mode) && (mode & ENABLE_ECHO_INPUT) && GetConsoleMode(out, &mode));
     if (!completes) return ReadConsoleW(console, chunk, capacity, &got, nullptr);
-    NameCompletion completion;
     DWORD initial = 0;
     for (;;) {
         CONSOLE_READCONSOLE_CONTROL control = {sizeof control, initial, 1UL << kTab, 0};
@@ -160,7 +97,7 @@ BOOL read_console_line(HANDLE console, wchar_t* chunk, DWORD capacity, DWORD& go
         std::size_t tab = text.find(kTab);
         // A line ended by Enter holds its CR LF; one that Tab woke, the Tab where the cursor was.
         if (!ok || tab == std::wstring_view::npos || text.ends_with(L"\r\n")) return ok;
-        std::wstring line = completion.next(std::wstring(text.substr(0, tab)));
+        std::wstring line = windows_system::wide(complete(windows_system::utf8(text.substr(0, tab))));
         if (line.size() >= capacity) line = text.substr(0, tab);
         show_in_place(out, tab, text.size() - 1, line);
         line.copy(chunk, line.size());
@@ -170,7 +107,7 @@ BOOL read_console_line(HANDLE console, wchar_t* chunk, DWORD capacity, DWORD& go
 
 // Up to size bytes of what was typed at the console, as UTF-8; 0 at the
 // end of input, -1 when the console can no longer be read.
-std::ptrdiff_t read_console(HANDLE console, char* buffer, std::size_t size) {
+std::ptrdiff_t read_console(HANDLE console, char* buffer, std::size_t size, const terminal::Completion& complete) {
     while (console_text.empty()) {
         wchar_t chunk[1024];
         DWORD start = 0;
@@ -182,7 +119,7 @@ std::ptrdiff_t read_console(HANDLE console, char* buffer, std::size_t size) {
         SetLastError(ERROR_SUCCESS);
         DWORD capacity = static_cast<DWORD>(std::size(chunk)) - start;
         // A line is completed only from its start.
-        BOOL ok = at_line_start && start == 0 ? read_console_line(console, chunk, capacity, got)
+        BOOL ok = at_line_start && start == 0 ? read_console_line(console, chunk, capacity, got, complete)
                                               : ReadConsoleW(console, chunk + start, capacity, &got, nullptr);
         if (!ok || got == 0) {
             // Ctrl-C while a line is typed: its handler ends the program.
@@ -206,7 +143,7 @@ std::ptrdiff_t read_console(HANDLE console, char* buffer, std::size_t size) {
 
 }  // namespace
 
-bool Console::is_terminal(int stream) {
+bool terminal::is_terminal(int stream) {
     DWORD mode;
     return GetConsoleMode(std_handle(stream), &mode) != 0;
 }
@@ -215,25 +152,25 @@ bool Console::is_terminal(int stream) {
 // and closes it when the program ends; then the program is the console's
 // only process. Started from cmd.exe, PowerShell or Windows Terminal, the
 // shell shares it.
-bool Console::window_is_own() {
+bool terminal::window_is_own() {
     DWORD processes[2];
     return GetConsoleProcessList(processes, static_cast<DWORD>(std::size(processes))) == 1;
 }
 
-int Console::terminal_columns(int stream) {
+int terminal::columns(int stream) {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(std_handle(stream), &info)) return 0;
     return info.dwSize.X;  // the buffer's width, where its lines wrap
 }
 
-FileIdentity Console::stream_identity(int stream) { return windows_system::identity_of(std_handle(stream)); }
+FileIdentity terminal::identity(int stream) { return windows_system::identity_of(std_handle(stream)); }
 
 // CR, the text, then blanks from the cursor to the end of its row of the
 // screen buffer, through the console's own call (it leaves the cursor).
-void Console::rewrite_row_native(int stream, std::string_view text) {
+void terminal::rewrite_row(int stream, std::string_view text) {
     std::string row = "\r";
     row.append(text);
-    write_native(stream, row);
+    write(stream, row);
     HANDLE out = std_handle(stream);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(out, &info)) return;
@@ -242,15 +179,13 @@ void Console::rewrite_row_native(int stream, std::string_view text) {
     FillConsoleOutputCharacterW(out, L' ', cells, info.dwCursorPosition, &written);
 }
 
-void Console::write_native(int stream, std::string_view text) {
-    windows_system::write_standard(standard_id(stream), text);
-}
+void terminal::write(int stream, std::string_view text) { windows_system::write_standard(standard_id(stream), text); }
 
-std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) {
+std::ptrdiff_t terminal::read(int stream, char* buffer, std::size_t size, const Completion& complete) {
     HANDLE in = std_handle(stream);
     if (!usable(in)) return 0;
     DWORD mode;
-    if (GetConsoleMode(in, &mode)) return read_console(in, buffer, size);
+    if (GetConsoleMode(in, &mode)) return read_console(in, buffer, size, complete);
     DWORD want = windows_system::transfer_size(size);
     DWORD got = 0;
     if (ReadFile(in, buffer, want, &got, nullptr)) return got;
@@ -259,22 +194,19 @@ std::ptrdiff_t Console::read_native(int stream, char* buffer, std::size_t size) 
     return code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-// One key from the console, with line mode and echo off. Ctrl-C and
-// Ctrl-Break stay signals; the program's end puts the mode back first
-// (platform/interrupt.h). The
-// prompt is shown once echo is off, so a key pressed as soon as it shows
-// is never echoed. The release of a key, and a modifier pressed alone,
-// are not a key press.
-void Console::wait_terminal_key() {
-    HANDLE in = std_handle(in_);
+// One key from the console, with line mode and echo off; Ctrl-C and
+// Ctrl-Break stay signals. A console key press is one input record: the
+// release of a key, and a modifier pressed alone, are not a key press.
+void terminal::wait_key(int stream, const std::function<void()>& shown, const WholeKey&) {
+    HANDLE in = std_handle(stream);
     DWORD mode;
     if (!GetConsoleMode(in, &mode)) {
-        flush();
+        shown();
         return;
     }
     interrupt::terminal_changed(reinterpret_cast<interrupt::Terminal>(in), &mode, sizeof mode);
     SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
-    flush();
+    shown();
 
     for (;;) {
         INPUT_RECORD record;
@@ -290,5 +222,25 @@ void Console::wait_terminal_key() {
     interrupt::terminal_restored();
 }
 
-// No line editor of our own: the console's line mode edits the line.
-int Console::edit_line(std::string&) { return -1; }
+// What cmd.exe's echo and other console programs write into an answer
+// file is in the console's input code page (437 or 850 where the ANSI one
+// is 1252); Notepad's "ANSI" is the ANSI code page. A program without a
+// console reads the ANSI code page first, in which programs without one
+// write (cmd.exe itself, under Wine), and then the OEM one, a new
+// console's.
+std::vector<std::string> terminal::narrow_readings(std::string_view bytes) {
+    std::vector<std::string> readings;
+    if (bytes.empty() || bytes.size() > INT_MAX) return readings;
+    UINT console = GetConsoleCP();  // 0 without a console
+    const UINT code_pages[] = {console != 0 ? console : GetACP(), console != 0 ? GetACP() : GetOEMCP()};
+    for (std::size_t i = 0; i < std::size(code_pages); ++i) {
+        if (i > 0 && code_pages[i] == code_pages[0]) continue;
+        int size = static_cast<int>(bytes.size());
+        int n = MultiByteToWideChar(code_pages[i], 0, bytes.data(), size, nullptr, 0);
+        if (n == 0) continue;
+        std::wstring wide(static_cast<std::size_t>(n), L'\0');
+        MultiByteToWideChar(code_pages[i], 0, bytes.data(), size, wide.data(), n);
+        readings.push_back(windows_system::utf8(wide));
+    }
+    return readings;
+}
