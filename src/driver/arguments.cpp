@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "console/shown_name.h"
+
 namespace {
 
 constexpr std::string_view kHelpOption = "--help";
@@ -73,7 +75,7 @@ constexpr std::string_view kNotUsed =
     "brunavel: brunavel takes one argument, the MicroDem file's name; the dialogue asks for both names\n";
 
 std::string not_an_option(const std::string& argument) {
-    return "brunavel: '" + argument +
+    return "brunavel: '" + shown_name(argument) +
            "' is not an option of brunavel (--help, or /? on Windows, lists them); the dialogue asks for both names\n";
 }
 
