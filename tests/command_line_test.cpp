@@ -166,7 +166,8 @@ TEST(CommandLine, OtherArgumentsGetANoteAndTheSameDialogue) {
 // the name on the screen. A name that does not open gets the failure
 // message and the question again, as a typed one does. The names hold
 // blanks and characters beyond ASCII, as Explorer passes them; a name that
-// begins with '-' is given with its folder, as the manual page says.
+// begins with '-' is given with its folder, as the manual page says; a
+// terminal's escape sequence in a name is shown escaped, as in messages.
 TEST(CommandLine, OneNameAnswersTheInputQuestion) {
     const std::string name = "north ridge \xC3\xBC\xE6\x9D\xB1.dem";  // "north ridge ü東.dem"
     const std::string dashed = testing_support::runs_windows_build() ? ".\\-v.dem" : "./-v.dem";
@@ -176,6 +177,7 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         std::string banner_key;  // what the banner's key wait takes
         std::string script;      // the answers after the input question's
         int exit_status;
+        std::string echoed = {};  // the name as shown after the question, if not as given
     } cases[] = {
         {"converts", name, "", "out.dem\n", 0},
         {"the banner's key wait takes a waiting line end", name, "\n", "out.dem\n\n", 0},
@@ -184,6 +186,8 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         {"the console input ends at the output question", name, "", "", 1},
         {"/? is a name outside Windows", "/?", "", name + "\nout.dem\n", 0},
         {"a name that begins with '-', after its folder", dashed, "", "out.dem\n", 0},
+        {"a name with a terminal's escape sequence is shown escaped", "\033[2J" + name, "", name + "\nout.dem\n", 0,
+         "\\033[2J" + name},
     };
     const std::size_t input_asked = transcript::banner().size() + transcript::input_question().size();
     for (const Case& c : cases) {
@@ -200,7 +204,7 @@ TEST(CommandLine, OneNameAnswersTheInputQuestion) {
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.exit_status, c.exit_status);
         std::string shown = typed.out;
-        shown.insert(input_asked, c.argument + "\n");
+        shown.insert(input_asked, (c.echoed.empty() ? c.argument : c.echoed) + "\n");
         EXPECT_TRUE(SameBytes(shown, r.out));
         EXPECT_EQ(r.err, typed.err);
         ASSERT_EQ(dir.exists("out.dem"), plain.exists("out.dem"));

@@ -1261,3 +1261,44 @@ TEST(Output, AnotherProcesssDescriptorNameIsWritten) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f.usgs")));
 }
+
+// In a folder where names can only be added (chattr +a), a file cannot be
+// replaced, nor a staged file removed: an existing output is written in
+// place, found at the question, and a new name is made there as anywhere,
+// its unnamed file given the name once whole. (Where files cannot be
+// unnamed, a file system that also takes chattr +a on its folders is not
+// known; there a new name's file would be refused its name, and said to be
+// left under its own.)
+TEST(Output, AppendOnlyFolderIsWrittenInPlaceOrAddedTo) {
+    SKIP_ON_THE_WINDOWS_BUILD("chattr is Linux's");
+    if (geteuid() != 0) GTEST_SKIP() << "only root marks a folder append-only";
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        TempDir dir;
+        dir.write("in.dem", fixtures::three_by_two());
+        fs::create_directory(dir / "f");
+        dir.write("f/out.usgs", std::string("an earlier output"));
+        const std::string folder = shell_quoted((dir / "f").string());
+        if (run_shell("chattr +a " + folder + " 2>/dev/null") != 0) {
+            GTEST_SKIP() << "this file system has no append-only folders";
+        }
+        RunResult r = testing_support::run_brunavel(dir, "in.dem\nf/out.usgs\n", with_faults({}, unnamed));
+        RunResult made;
+        if (unnamed) made = testing_support::run_brunavel(dir, "in.dem\nf/new.usgs\n");
+        std::vector<std::string> in_folder;
+        for (const auto& entry : fs::directory_iterator(dir / "f")) in_folder.push_back(entry.path().filename());
+        std::sort(in_folder.begin(), in_folder.end());
+        run_shell("chattr -a " + folder);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f/out.usgs")));
+        if (unnamed) {
+            EXPECT_EQ(made.exit_status, 0);
+            EXPECT_EQ(made.err, "");
+            EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f/new.usgs")));
+        }
+        const std::vector<std::string> expected =
+            unnamed ? std::vector<std::string>{"new.usgs", "out.usgs"} : std::vector<std::string>{"out.usgs"};
+        EXPECT_EQ(in_folder, expected);
+    }
+}

@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 
+#include "console/shown_name.h"
+
 #include "console/keys.h"
 #include "platform/file_names.h"
 #include "platform/folders.h"
@@ -131,7 +133,7 @@ bool Console::read_line(std::string& line) {
     if (typed_ahead_) {
         line = std::move(*typed_ahead_);
         typed_ahead_.reset();
-        write_line(line);
+        write_line(shown_name(line));  // as a message shows a name: no escape sequence reaches the terminal
         flush();
         return true;
     }
