@@ -661,14 +661,19 @@ using testing_support::stopped_while_writing;
 using testing_support::write_large_grid;
 
 // The file being written is removed; an earlier output in its place is
-// left as it was.
+// left as it was. (Under valgrind, which keeps the last real-time signal
+// for itself, that one is left out.)
 TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
     write_large_grid(dir);
     const std::string earlier = "an earlier output";
+    std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGRTMIN};
+#ifndef BRUNAVEL_TESTS_UNDER_VALGRIND
+    signals.push_back(SIGRTMAX);
+#endif
     for (bool over_earlier : {false, true}) {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGRTMIN, SIGRTMAX}) {
+        for (int signal_number : signals) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + (over_earlier ? ", over an earlier output" : ""));
             auto prepare = [&] {
                 if (over_earlier) dir.write("out.dem", earlier);
