@@ -661,8 +661,8 @@ using testing_support::stopped_while_writing;
 using testing_support::write_large_grid;
 
 // The file being written is removed; an earlier output in its place is
-// left as it was. (Under valgrind, which keeps the last real-time signal
-// for itself, that one is left out.)
+// left as it was. (Under valgrind or an emulator, which keep the last
+// real-time signal for themselves, that one is left out.)
 TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX signals (windows_test has Ctrl-C)");
     TempDir dir;
@@ -670,7 +670,7 @@ TEST(EndToEnd, SignalWhileWritingRemovesTheOutput) {
     const std::string earlier = "an earlier output";
     std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGRTMIN};
 #ifndef BRUNAVEL_TESTS_UNDER_VALGRIND
-    signals.push_back(SIGRTMAX);
+    if (testing_support::runner_words("brunavel").size() == 1) signals.push_back(SIGRTMAX);
 #endif
     for (bool over_earlier : {false, true}) {
         for (int signal_number : signals) {
