@@ -118,18 +118,32 @@ int open_folder(int at, const char* name) {
 
 // Walks name as the kernel would, every link of it followed here: a link
 // of its last part too, so that the file it leads to is the one written
-// and the link stays.
+// and the link stays. The root folder's own parts are looked up by their
+// whole names ("/tmp"), and the root is opened only where a file stands
+// in it: an emulator that serves a system root of its own (qemu-user's -L)
+// then still finds the machine's folders.
 Walked walk(const std::string& name) {
     Walked w;
     auto fail = [&](int error) {
         w.error = error;
         return std::move(w);
     };
-    const bool from_root = name.front() == '/';
     const bool folder_named = name.back() == '/';
-    w.folder = NativeHandle(open_folder(AT_FDCWD, from_root ? "/" : "."));
-    w.shown.assign(from_root ? 1 : 0, '/');
-    if (!w.folder.valid()) return fail(errno);
+    bool at_root = name.front() == '/';
+    auto start_at_root = [&] {
+        at_root = true;
+        w.folder.reset();
+        w.shown.assign(1, '/');
+    };
+    if (at_root) {
+        start_at_root();
+    } else {
+        w.folder = NativeHandle(open_folder(AT_FDCWD, "."));
+        if (!w.folder.valid()) return fail(errno);
+    }
+    // Where the next part is looked up, and by what name.
+    auto folder = [&] { return at_root ? AT_FDCWD : fd_of(w.folder.get()); };
+    auto looked_up = [&](const std::string& part) { return at_root ? "/" + part : part; };
     std::deque<std::string> parts = parts_of(name);
     int links = 0;
     while (!parts.empty()) {
@@ -138,23 +152,30 @@ Walked walk(const std::string& name) {
         const bool last = parts.empty();
         if (part == "." && !last) continue;
         if (last && (part == "." || part == "..")) return fail(EISDIR);
-        const int folder = fd_of(w.folder.get());
+        const std::string here = looked_up(part);
         struct stat st;
-        if (fstatat(folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT || !last) return fail(errno);
+        bool found = fstatat(folder(), here.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!found && (errno != ENOENT || !last)) return fail(errno);
+        if (last && (!found || !S_ISLNK(st.st_mode)) && at_root) {
+            // A file in the root folder itself, which is opened now.
+            w.folder = NativeHandle(open_folder(AT_FDCWD, "/"));
+            at_root = false;
+            if (!w.folder.valid()) return fail(errno);
+        }
+        if (!found) {
             w.base = part;
             if (folder_named) w.error = EISDIR;
             return w;
         }
         if (S_ISLNK(st.st_mode)) {
-            if (last && on_proc(folder)) {
+            if (last && !at_root && on_proc(folder())) {
                 w.base = part;
                 w.exists = w.system_link = true;
                 w.st = st;
                 return w;
             }
             struct stat folder_st;
-            if (fstat(folder, &folder_st) != 0) return fail(errno);
+            if ((at_root ? stat("/", &folder_st) : fstat(folder(), &folder_st)) != 0) return fail(errno);
             if (!may_follow(folder_st, st)) {
                 w.unsafe = OutputTarget::Unsafe::link_of_another_user;
                 w.unsafe_link = w.shown + part;
@@ -162,16 +183,12 @@ Walked walk(const std::string& name) {
             }
             if (++links > kMaxLinks) return fail(ELOOP);
             std::string target(PATH_MAX, '\0');
-            ssize_t n = readlinkat(folder, part.c_str(), target.data(), target.size());
+            ssize_t n = readlinkat(folder(), here.c_str(), target.data(), target.size());
             if (n <= 0) return fail(n < 0 ? errno : ENOENT);
             target.resize(static_cast<std::size_t>(n));
             std::deque<std::string> leads = parts_of(target);
             parts.insert(parts.begin(), leads.begin(), leads.end());
-            if (target.front() == '/') {
-                w.folder = NativeHandle(open_folder(AT_FDCWD, "/"));
-                w.shown.assign(1, '/');
-                if (!w.folder.valid()) return fail(errno);
-            }
+            if (target.front() == '/') start_at_root();
             if (parts.empty()) return fail(EISDIR);  // a link to "/"
             continue;
         }
@@ -183,13 +200,14 @@ Walked walk(const std::string& name) {
             return w;
         }
         if (!S_ISDIR(st.st_mode)) return fail(ENOTDIR);
-        NativeHandle next(open_folder(folder, part.c_str()));
+        NativeHandle next(open_folder(folder(), here.c_str()));
         struct stat opened;
         if (!next.valid() || fstat(fd_of(next.get()), &opened) != 0 || !same(opened, st)) {
             w.unsafe = OutputTarget::Unsafe::changed;  // swapped since it was looked at
             return w;
         }
         w.folder = std::move(next);
+        at_root = false;
         w.shown += part + "/";
     }
     w.error = EISDIR;  // the name of a folder: "/" alone
