@@ -1302,3 +1302,21 @@ TEST(Output, AppendOnlyFolderIsWrittenInPlaceOrAddedTo) {
         EXPECT_EQ(in_folder, expected);
     }
 }
+
+// A FIFO named as the output is opened at the question, which waits for
+// its reader: a signal then ends the run at once, as at any wait.
+TEST(Output, SignalWhileAFifoWaitsForItsReaderEndsTheRun) {
+    SKIP_ON_THE_WINDOWS_BUILD("POSIX FIFOs and signals");
+    TempDir dir;
+    dir.write("in.dem", fixtures::three_by_two());
+    ASSERT_EQ(mkfifo((dir / "out.fifo").c_str(), 0600), 0);
+    testing_support::CallPause pause("openat:out.fifo");
+    testing_support::RunningBrunavel run(dir, "in.dem\nout.fifo\n", pause.at({}));
+    ASSERT_TRUE(pause.reached(run)) << "the converter never opened the FIFO";
+    pause.signal(run, SIGINT);
+    pause.let_go();
+    RunResult r = run.finish();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.signal, SIGINT);
+    EXPECT_EQ(r.err, "");
+}

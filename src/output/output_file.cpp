@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "phase_times.h"
 #include "console/shown_name.h"
@@ -39,8 +40,11 @@ OpenResult OutputFile::open(OutputTarget target, InPlace in_place) {
     }
     name_ = target.name;
     // Made and recorded as one step: an end of the program finds the file
-    // to remove recorded from the moment it exists.
-    interrupt::Held held;
+    // to remove recorded from the moment it exists. Not so for a FIFO or a
+    // device, whose open may wait (for a FIFO's reader) and makes nothing:
+    // an end stays free to come while it waits.
+    std::optional<interrupt::Held> held;
+    if (target.kind != OutputTarget::Kind::stream) held.emplace();
     OpenResult opened = file_.open_for_writing(std::move(target), in_place);
     if (!opened) return opened;
     used_ = 0;
