@@ -745,6 +745,15 @@ TEST(Output, ConcurrentRunsIntoOneNameEachFinishWhole) {
 
 }  // namespace
 
+// The staged file's random letters, as a case writes them.
+std::string with_staged_letters_hidden(std::string text) {
+    const std::string mark = ".brunavel-";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        text.replace(at + mark.size(), 6, "XXXXXX");
+    }
+    return text;
+}
+
 namespace races {
 
 const std::string kEarlier = "an earlier output";
@@ -881,6 +890,21 @@ TEST(Output, RacesAtTheSystemCallsLeaveOnlyWhatWasAskedFor) {
          0,
          "",
          "in.dem out.dem "},
+        {"another file put under the staged file's own name before the rename",
+         Earlier::one_link,
+         false,
+         "fdatasync",
+         [](const TempDir& dir, auto&, auto&) {
+             dir.write("made", std::string("someone's"));
+             fs::rename(dir / "made", testing_support::staged_output(dir));
+         },
+         {},
+         "brunavel: the conversion is whole, but it could not be put in place as 'out.dem': the file written "
+         "under its own name was replaced by another\nbrunavel: removed it; 'out.dem' is left as it was\n",
+         1,
+         0,
+         kEarlier,
+         ".out.dem.brunavel-XXXXXX in.dem out.dem "},
         {"the file examined removed: its name is taken",
          Earlier::one_link,
          true,
@@ -981,11 +1005,10 @@ TEST(Output, RacesAtTheSystemCallsLeaveOnlyWhatWasAskedFor) {
         if (dir.exists("victim")) {
             EXPECT_TRUE(SameBytes("the user's own", dir.read("victim")));
         }
-        std::error_code ec;
         if (!c.out.empty()) {
             EXPECT_TRUE(SameBytes(c.out, dir.read("out.dem")));
         }
-        EXPECT_EQ(names_in(dir), c.names);
+        EXPECT_EQ(with_staged_letters_hidden(names_in(dir)), c.names);
     }
 }
 
@@ -1118,15 +1141,6 @@ TEST(Output, LinksAreFollowedAsTheKernelFollowsThem) {
         EXPECT_TRUE(SameBytes(three_by_two_usgs(), dir.read("f/end.usgs")));
         EXPECT_TRUE(fs::is_symlink(dir / "f" / target));
     }
-}
-
-// The staged file's random letters, as a case writes them.
-std::string with_staged_letters_hidden(std::string text) {
-    const std::string mark = ".brunavel-";
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
-        text.replace(at + mark.size(), 6, "XXXXXX");
-    }
-    return text;
 }
 
 // A whole conversion that the system refuses to put in place (the folder

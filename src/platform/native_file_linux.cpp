@@ -49,6 +49,9 @@ constexpr const char* kStagedMark = ".brunavel-";
 constexpr int kUniqueLetters = 6;
 constexpr std::size_t kMaxName = NAME_MAX;
 constexpr int kStagedAttempts = 100;
+// Why a staged file is not put in place when its name, in a folder that
+// others can write, no longer names it.
+constexpr const char* kStagedFileReplaced = "the file written under its own name was replaced by another";
 // The controlling terminal's own device, /dev/tty, whatever it is named.
 constexpr unsigned kTerminalMajor = 5, kTerminalMinor = 0;
 // The extended attributes of POSIX ACLs, and the form of their values:
@@ -676,7 +679,13 @@ Placing NativeFile::put_in_place(const std::string& placed_note) {
         int placed = 0;
         {
             interrupt::Held held;
-            placed = unnamed_ ? link_unnamed(fd, folder, base_) : rename_no_replace(folder, staged_name_, base_);
+            if (unnamed_) {
+                placed = link_unnamed(fd, folder, base_);
+            } else if (!posix_system::names_file(folder, staged_name_.c_str(), identity_)) {
+                return failed_to_place(Placing::Outcome::refused, kStagedFileReplaced);
+            } else {
+                placed = rename_no_replace(folder, staged_name_, base_);
+            }
             if (placed == 0) {
                 staged_name_ = base_;
                 unnamed_ = false;
@@ -714,6 +723,10 @@ Placing NativeFile::put_in_place(const std::string& placed_note) {
     bool gone = fstatat(folder, base_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0;
     if (gone && errno != ENOENT) return {Placing::Outcome::refused, error_text(errno)};
     if (!gone && !posix_system::identity_of(now).same_file(replaced_identity_)) return {Placing::Outcome::changed, {}};
+    // Nor anything but the file written, which its own name must still name.
+    if (!posix_system::names_file(folder, staged_name_.c_str(), identity_)) {
+        return {Placing::Outcome::refused, kStagedFileReplaced};
+    }
     interrupt::Held held;
     int placed = gone ? rename_no_replace(folder, staged_name_, base_)
                       : renameat(folder, staged_name_.c_str(), folder, base_.c_str());
@@ -739,11 +752,8 @@ bool NativeFile::remove_staged(std::string& reason) {
     // A file without a name went with its descriptor.
     if (unnamed_) return !is_open();
     const int folder = fd_of(folder_.get());
-    struct stat st;
-    if (fstatat(folder, staged_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !posix_system::identity_of(st).same_file(identity_)) {
-        return true;  // not there any more, or another file under its name
-    }
+    // Not there any more, or another file under its name: nothing of it to remove.
+    if (!posix_system::names_file(folder, staged_name_.c_str(), identity_)) return true;
     if (unlinkat(folder, staged_name_.c_str(), 0) == 0) return true;
     reason = error_text(errno);
     return false;

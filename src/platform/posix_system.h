@@ -32,13 +32,18 @@ inline FileIdentity identity_of(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
 }
 
-// Removes the file named name in the folder open at folder (AT_FDCWD: the
-// current one) only if it still is the file of this identity, itself and
-// not through a link. Async-signal-safe.
-inline bool remove_if_same(int folder, const char* name, const FileIdentity& identity) {
+// Whether name in the folder open at folder (AT_FDCWD: the current one)
+// names the regular file of this identity, itself and not through a link.
+// Async-signal-safe.
+inline bool names_file(int folder, const char* name, const FileIdentity& identity) {
     struct stat st;
     return fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-           identity_of(st).same_file(identity) && unlinkat(folder, name, 0) == 0;
+           identity_of(st).same_file(identity);
+}
+
+// Removes that file only if name still names it. Async-signal-safe.
+inline bool remove_if_same(int folder, const char* name, const FileIdentity& identity) {
+    return names_file(folder, name, identity) && unlinkat(folder, name, 0) == 0;
 }
 
 }  // namespace posix_system
