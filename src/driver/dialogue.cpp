@@ -78,10 +78,6 @@ std::string windows_refusal(const std::string& name, bool for_output) {
     return {};
 }
 
-std::string changed_after_examined(const std::string& name) {
-    return name_refused(name, "changed after it was examined; nothing was written to it");
-}
-
 std::string no_memory_for(const char* what, std::size_t bytes) {
     return std::string("brunavel: cannot allocate memory for ") + what + " (" + std::to_string(bytes) +
            " bytes); nothing was converted\n";
@@ -162,7 +158,7 @@ std::string brunavel::OutputRefusal(const OutputTarget& target) {
         return name_refused(target.unsafe_link,
                             "is a link of another user in a shared folder; brunavel does not follow it");
     }
-    if (target.unsafe == OutputTarget::Unsafe::changed) return changed_after_examined(name);
+    if (target.unsafe == OutputTarget::Unsafe::changed) return OutputFile::changed_note(name);
     if (!target.error.empty()) return cannot_open(name, target.error);
     if (target.identity.same_file(infile1.identity())) {
         return cannot_open(name, "it is the input file, which is never overwritten");
@@ -205,7 +201,7 @@ void brunavel::OpenForOutput(OutputFile& otherFile, std::string& otherfileBuffer
         switch (opened.outcome) {
             case OpenResult::Outcome::opened: return std::string();
             case OpenResult::Outcome::refused: return cannot_open(name, opened.reason);
-            case OpenResult::Outcome::changed: return changed_after_examined(name);
+            case OpenResult::Outcome::changed: return OutputFile::changed_note(name);
             case OpenResult::Outcome::no_memory:
                 StopRun(no_memory_for("the output file's buffer", OutputFile::kBufferSize));
                 return std::string();

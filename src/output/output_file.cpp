@@ -83,6 +83,11 @@ std::string OutputFile::in_place_note() const {
            "' was written in place: its earlier content is lost, and it holds only part of the conversion";
 }
 
+std::string OutputFile::changed_note(const std::string& name) {
+    const std::string shown = shown_name(name);
+    return "brunavel: '" + shown + "' changed after it was examined; nothing was written to it\n";
+}
+
 bool OutputFile::close() {
     if (!is_open()) return !failed();
     drain();
@@ -127,8 +132,7 @@ std::string OutputFile::failure_report() {
         case Placing::Outcome::not_written:
             return report + "brunavel: " + (removed ? removal_note() + "\n" : "the incomplete output" + left_in);
         case Placing::Outcome::changed:
-            return report + "brunavel: " + name + " changed after it was examined; nothing was written to it\n" +
-                   "brunavel: " +
+            return report + changed_note(name_) + "brunavel: " +
                    (removed ? "removed the whole conversion, which could not take its place\n"
                             : "the whole conversion" + left_in);
         case Placing::Outcome::refused:

@@ -59,6 +59,10 @@ public:
     // say what failed and what is on the disk now.
     std::string failure_report();
 
+    // The line for standard error when the name, at the question or by the
+    // time the file is put in place, no longer leads to what was examined.
+    static std::string changed_note(const std::string& name);
+
     // Closes without putting anything in the name's place, and removes what
     // was written.
     void abandon();
