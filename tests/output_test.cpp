@@ -1121,8 +1121,13 @@ TEST(Output, RefusedAtTheQuestionWithTheirCause) {
 // is replaced and the links stay.
 TEST(Output, LinksAreFollowedAsTheKernelFollowsThem) {
     SKIP_ON_THE_WINDOWS_BUILD("POSIX links and owners");
+    constexpr uid_t kFolderOwner = 12345;
+    // Giving the folder and a link another owner takes root.
+    const bool owners_given = geteuid() == 0;
     for (bool sticky : {false, true}) {
-        SCOPED_TRACE(sticky ? "a chain of 40 links in a sticky folder, one of them the folder owner's"
+        SCOPED_TRACE(sticky ? (owners_given ? "a chain of 40 links in another user's sticky folder, one of them "
+                                              "that user's"
+                                            : "a chain of 40 links in a sticky folder")
                             : "a chain of 40 links");
         TempDir dir;
         dir.write("in.dem", fixtures::three_by_two());
@@ -1134,6 +1139,10 @@ TEST(Output, LinksAreFollowedAsTheKernelFollowsThem) {
             std::string link = "chain-" + std::to_string(i);
             fs::create_symlink(target, dir / "f" / link);
             target = link;
+        }
+        if (sticky && owners_given) {
+            ASSERT_EQ(chown((dir / "f").c_str(), kFolderOwner, kFolderOwner), 0);
+            ASSERT_EQ(lchown((dir / "f/chain-20").c_str(), kFolderOwner, kFolderOwner), 0);
         }
         RunResult r = testing_support::run_brunavel(dir, "in.dem\nf/" + target + "\n");
         EXPECT_EQ(r.exit_status, 0);
