@@ -395,13 +395,9 @@ Placing NativeFile::put_in_place(const std::string& placed_note) {
     // Only over the file that was examined, or into a name that is free.
     bool replace = false;
     if (replaces_existing_) {
-        HANDLE now = CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (now != INVALID_HANDLE_VALUE) {
-            replace = windows_system::identity_of(now).same_file(replaced_identity_);
-            CloseHandle(now);
-            if (!replace) return failed_to_place(Placing::Outcome::changed, {});
-        }
+        FileIdentity now = windows_system::identity_at(target);
+        replace = now.same_file(replaced_identity_);
+        if (now.known && !replace) return failed_to_place(Placing::Outcome::changed, {});
     }
     // The mark is taken away, the file moved and the move recorded while
     // the end of the program waits: it finds the file marked or in place.
@@ -409,8 +405,15 @@ Placing NativeFile::put_in_place(const std::string& placed_note) {
     if (unnamed_ && !set_deleted_on_close(file, false)) {
         return failed_to_place(Placing::Outcome::refused, windows_system::reason(GetLastError()));
     }
-    if (!MoveFileExW(windows_system::wide(staged_name_).c_str(), target.c_str(),
-                     replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    // Nor anything but the file written, which its own name must still name
+    // (unmarked, it can be looked at by its name again).
+    const std::wstring staged = windows_system::wide(staged_name_);
+    if (!windows_system::identity_at(staged).same_file(identity_)) {
+        if (unnamed_) set_deleted_on_close(file, true);
+        return failed_to_place(Placing::Outcome::refused,
+                               "the file written under its own name was replaced by another");
+    }
+    if (!MoveFileExW(staged.c_str(), target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
         DWORD code = GetLastError();
         if (unnamed_) set_deleted_on_close(file, true);  // goes as it is closed, as it would have
         bool taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
@@ -444,14 +447,11 @@ bool NativeFile::remove_staged(std::string& reason) {
     if (!staged_) return true;
     // Marked for deletion, it went with its handle.
     if (unnamed_) return !is_open();
-    if (windows_system::remove_if_same(windows_system::wide(staged_name_), identity_)) return true;
+    const std::wstring staged = windows_system::wide(staged_name_);
+    if (windows_system::remove_if_same(staged, identity_)) return true;
     DWORD code = GetLastError();
-    HANDLE still = CreateFileW(windows_system::wide(staged_name_).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (still == INVALID_HANDLE_VALUE) return true;  // not there any more
-    bool same = windows_system::identity_of(still).same_file(identity_);
-    CloseHandle(still);
-    if (!same) return true;
+    // Not there any more, or another file under its name: nothing of it to remove.
+    if (!windows_system::identity_at(staged).same_file(identity_)) return true;
     reason = windows_system::reason(code);
     return false;
 }

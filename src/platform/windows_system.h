@@ -118,6 +118,18 @@ inline FileIdentity identity_of(HANDLE file) {
             true};
 }
 
+// The identity of what name names now, a file or a folder; not known when
+// it cannot be opened (nothing there, or a file marked for deletion).
+inline FileIdentity identity_at(const std::wstring& name) {
+    HANDLE file =
+        CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    FileIdentity identity = identity_of(file);
+    CloseHandle(file);
+    return identity;
+}
+
 // Removes the file only if its name still names the file that was opened:
 // the file is opened again by name, its identity compared, and that very
 // file marked for deletion, which happens as it is closed.
